@@ -1,0 +1,198 @@
+#pragma once
+// The runtime: owns the scene's objects, runs the frame loop, timed routines, destruction,
+// template copies, look-ups and scene loading. One world is current at a time.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Prefab.h"
+#include "engine/Routine.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+class PhysicsWorld;
+
+// Systems outside the runtime core plug into fixed places of the frame.
+struct FrameHooks {
+    std::function<void()> input;    // platform input and UI events, first in the frame
+    std::function<void()> cameras;  // after the timed routines
+    std::function<void()> render;   // after the cameras
+    std::function<void()> endOfFrame;  // after destruction and scene loads (the headless trace)
+};
+
+class World {
+public:
+    // The folder holding scenes/, templates/ and the other assets.
+    explicit World(std::string assetRoot = "");
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& Current();
+    static World* CurrentOrNull();
+
+    const std::string& assetRoot() const { return assetRoot_; }
+
+    // --- objects -------------------------------------------------------------
+    // A new active object (a root when parent is null). Its components wake as they are added,
+    // unless a batch is open (the loader opens one and wakes everything at its end).
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    void Destroy(GameObject* object, float delaySeconds = 0);
+    void Destroy(Component* component);
+    void DontDestroyOnLoad(GameObject* object);
+    // A copy of a template (assets/templates/NAME.json) at a position with no rotation.
+    GameObject* Instantiate(const std::string& templateName, Vec2 position, GameObject* parent = nullptr);
+    GameObject* Instantiate(const Prefab& prefab, Vec2 position, GameObject* parent = nullptr) {
+        return Instantiate(prefab.name, position, parent);
+    }
+
+    std::vector<GameObject*> Roots() const;
+    // The single object at a path of names from a root ("Room1/Door1"); null when none.
+    // Sets *ambiguous when several objects match.
+    GameObject* FindPath(std::string_view path, bool* ambiguous = nullptr) const;
+
+    template <class T>
+    T* FindFirst() const {
+        auto it = byType_.find(typeid(T));
+        if (it == byType_.end()) return nullptr;
+        for (Component* c : it->second)
+            if (c && !c->pendingDestroy_ && c->isActiveAndEnabled()) return static_cast<T*>(c);
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindAll() const {
+        std::vector<T*> out;
+        auto it = byType_.find(typeid(T));
+        if (it == byType_.end()) return out;
+        for (Component* c : it->second)
+            if (c && !c->pendingDestroy_ && c->isActiveAndEnabled()) out.push_back(static_cast<T*>(c));
+        return out;
+    }
+    // First active instance of a registered component type by name.
+    Component* FindFirstByTypeName(std::string_view typeName) const;
+
+    // --- scenes --------------------------------------------------------------
+    // Reads assets/scenes/build.json.
+    void LoadBuildList();
+    int sceneCount() const { return static_cast<int>(buildList_.size()); }
+    int activeSceneIndex() const { return sceneIndex_; }
+    const std::string& activeScenePath() const { return scenePath_; }
+    // Requested now, carried out at the end of the frame.
+    void LoadScene(int buildIndex);
+    // Loads at once (start-up, tests); throws SceneError.
+    void LoadSceneNow(int buildIndex);
+    void LoadSceneFileNow(const std::string& path, int buildIndex = -1);
+    // The scene file's "settings" object (walkable area, camera blend, ...); empty when none.
+    const nlohmann::json& sceneSettings() const { return sceneSettings_; }
+    void SetSceneSettings(nlohmann::json s) { sceneSettings_ = std::move(s); }
+    // Called after each scene load (the trace).
+    std::function<void(int buildIndex)> onSceneLoaded;
+
+    // --- frame ---------------------------------------------------------------
+    // One frame of realDt seconds (real time in the game, the fixed frame time headless).
+    void Frame(float realDt);
+    FrameHooks hooks;
+    long long frameNumber() const { return frame_; }
+
+    PhysicsWorld& physics() { return *physics_; }
+
+    // Runs a callback of component c; a failure is logged and play goes on.
+    template <class F>
+    void Guard(Component* c, const char* hook, F&& f) {
+        try {
+            f();
+        } catch (...) {
+            LogFailure(c, hook, std::current_exception());
+        }
+    }
+    void LogFailure(Component* c, const char* hook, std::exception_ptr error);
+
+    // Loader support: wake components only when the batch ends.
+    class Batch {
+    public:
+        explicit Batch(World& w) : w_(w) { ++w_.batchDepth_; }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        World& w_;
+    };
+
+    // Internal: called by GameObject and Component.
+    void OnAttached(Component* c, std::type_index type);
+    void OnActivated(GameObject* o);
+    void OnDeactivated(GameObject* o);
+    void StartRoutine(Component* owner, Routine routine);
+    void StopRoutines(Component* owner);
+
+private:
+    struct RoutineEntry {
+        Component* owner;
+        Routine::Handle handle;
+        bool cancelled = false;
+        bool running = false;
+    };
+    struct DelayedDestroy {
+        Handle object;
+        double at;
+    };
+
+    void Awaken(GameObject* o);
+    void RunStarts();
+    void RunUpdates();
+    void RunFixedUpdates();
+    void ResumeRoutines();
+    void RunRoutine(RoutineEntry& e);
+    void SweepRoutines();
+    void DestroyMarked();
+    void DestroyNow(GameObject* o);
+    void UnloadScene();
+    void RemoveFromLists(Component* c);
+
+    std::string assetRoot_;
+    std::vector<std::string> buildList_;
+    int sceneIndex_ = -1;
+    std::string scenePath_;
+    nlohmann::json sceneSettings_ = nlohmann::json::object();
+    int requestedScene_ = -1;
+    long long frame_ = 0;
+    double accumulator_ = 0;
+    int batchDepth_ = 0;
+    std::vector<GameObject*> batchObjects_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;  // creation order; null where destroyed
+    std::unordered_map<std::type_index, std::vector<Component*>> byType_;
+    std::vector<Component*> pendingStart_;
+    std::vector<RoutineEntry> routines_;
+    std::vector<DelayedDestroy> delayed_;
+    bool destroyMarked_ = false;
+    unsigned long long nextOrder_ = 0;
+
+    std::unique_ptr<PhysicsWorld> physics_;
+    World* previous_ = nullptr;
+};
+
+// Shorthands for components.
+inline void Destroy(GameObject* o, float delay = 0) { World::Current().Destroy(o, delay); }
+inline GameObject* Instantiate(const Prefab& prefab, Vec2 position, GameObject* parent = nullptr) {
+    return World::Current().Instantiate(prefab, position, parent);
+}
+template <class T>
+T* FindFirst() {
+    return World::Current().FindFirst<T>();
+}
+template <class T>
+std::vector<T*> FindAll() {
+    return World::Current().FindAll<T>();
+}
+
+}  // namespace engine

@@ -1,0 +1,448 @@
+#include "engine/io/SceneLoader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "engine/Reflection.h"
+#include "engine/World.h"
+
+namespace engine {
+
+using ojson = nlohmann::ordered_json;
+
+struct FieldValue {
+    const FieldInfo* field;
+    json value;
+};
+
+struct ComponentSpec {
+    const TypeInfo* type;
+    std::vector<FieldValue> fields;
+};
+
+struct ObjectSpec {
+    std::string name;
+    std::string path;  // for messages
+    std::string file;  // where it was written (a template's own file for template parts)
+    int layer = 0;
+    std::string tag;
+    bool active = true;
+    bool templateRoot = false;  // "./" paths below resolve from here
+    Vec2 position{};
+    float depth = 0;
+    float rotation = 0;
+    Vec2 scale{1, 1};
+    std::vector<ComponentSpec> components;
+    std::vector<ObjectSpec> children;
+};
+
+struct SceneBlueprint {
+    std::string file;
+    std::string assetRoot;
+    json settings = json::object();
+    std::vector<ObjectSpec> roots;
+};
+
+namespace {
+
+std::map<std::string, std::shared_ptr<const SceneBlueprint>>& TemplateCache() {
+    static std::map<std::string, std::shared_ptr<const SceneBlueprint>> cache;
+    return cache;
+}
+
+json ToJson(const ojson& v) {
+    // Field values lose nothing but key order here, which fields do not depend on.
+    switch (v.type()) {
+        case ojson::value_t::object: {
+            json o = json::object();
+            for (auto& [k, e] : v.items()) o[k] = ToJson(e);
+            return o;
+        }
+        case ojson::value_t::array: {
+            json a = json::array();
+            for (auto& e : v) a.push_back(ToJson(e));
+            return a;
+        }
+        case ojson::value_t::string: return v.get<std::string>();
+        case ojson::value_t::boolean: return v.get<bool>();
+        case ojson::value_t::number_integer: return v.get<long long>();
+        case ojson::value_t::number_unsigned: return v.get<unsigned long long>();
+        case ojson::value_t::number_float: return v.get<double>();
+        default: return nullptr;
+    }
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SceneError(path + ": cannot open file");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+ojson ParseText(const std::string& path) {
+    const std::string text = ReadText(path);
+    try {
+        return ojson::parse(text);
+    } catch (const ojson::parse_error& e) {
+        auto [line, col] = LineColumnOf(text, e.byte > 0 ? e.byte - 1 : 0);
+        std::string what = e.what();
+        // nlohmann's message carries its own prefix; keep the reason after the last ':'.
+        const size_t colon = what.rfind(": ");
+        if (colon != std::string::npos) what = what.substr(colon + 2);
+        throw SceneError(path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": JSON syntax error: " + what);
+    }
+}
+
+// Checks values against the field types without keeping anything.
+struct CheckContext : LoadContext {
+    std::string assetRoot;
+    void Defer(std::function<void()>) override {}
+    GameObject* ResolvePath(const std::string&) override { return nullptr; }
+    std::string ResolveTemplate(const std::string& name) override {
+        if (!SceneLoader::TemplateExists(assetRoot, name)) throw ReflectError("no template named '" + name + "'");
+        return name;
+    }
+    std::string ResolveAsset(const std::string& relative) override {
+        const std::string full = assetRoot + "/" + relative;
+        if (!std::filesystem::exists(full)) throw ReflectError("no asset file '" + relative + "'");
+        return full;
+    }
+};
+
+class Parser {
+public:
+    Parser(std::string file, std::string assetRoot) : file_(std::move(file)), assetRoot_(std::move(assetRoot)) {
+        check_.assetRoot = assetRoot_;
+    }
+
+    ObjectSpec Object(const ojson& j, const std::string& parentPath, std::set<std::string>& templateStack) {
+        if (!j.is_object()) Fail(parentPath.empty() ? "(root)" : parentPath, "an object must be a JSON object");
+        ObjectSpec o;
+        o.file = file_;
+        std::string name;
+        if (j.contains("name")) {
+            if (!j["name"].is_string()) Fail(parentPath, "\"name\" must be a string");
+            name = j["name"].get<std::string>();
+        }
+        // A template instance starts as a copy of the template's root.
+        if (j.contains("template")) {
+            if (!j["template"].is_string()) Fail(parentPath, "\"template\" must be a string");
+            const std::string t = j["template"].get<std::string>();
+            if (templateStack.count(t)) Fail(parentPath, "template '" + t + "' contains itself");
+            if (!SceneLoader::TemplateExists(assetRoot_, t)) Fail(Join(parentPath, name), "no template named '" + t + "'");
+            Parser inner(assetRoot_ + "/templates/" + t + ".json", assetRoot_);
+            templateStack.insert(t);
+            ObjectSpec base = inner.TemplateRoot(templateStack);
+            templateStack.erase(t);
+            o = std::move(base);
+            o.templateRoot = true;
+            if (name.empty()) name = o.name;
+        }
+        if (name.empty()) Fail(Join(parentPath, "?"), "object without a \"name\"");
+        if (name.find('/') != std::string::npos || name.find(':') != std::string::npos)
+            Fail(Join(parentPath, name), "an object name may not contain '/' or ':'");
+        o.name = name;
+        o.path = Join(parentPath, name);
+        RePath(o, parentPath);
+
+        static const std::set<std::string> known = {"name", "template", "layer", "tag", "active", "position",
+                                                    "depth", "rotation", "scale", "components", "children"};
+        for (auto& [k, v] : j.items())
+            if (!known.count(k)) Fail(o.path, "unknown object key \"" + k + "\"");
+        if (j.contains("layer")) {
+            if (!j["layer"].is_number_integer() || j["layer"].get<int>() < 0 || j["layer"].get<int>() > 31)
+                Fail(o.path, "\"layer\" must be an integer 0..31");
+            o.layer = j["layer"].get<int>();
+        }
+        if (j.contains("tag")) {
+            if (!j["tag"].is_string()) Fail(o.path, "\"tag\" must be a string");
+            o.tag = j["tag"].get<std::string>();
+        }
+        if (j.contains("active")) {
+            if (!j["active"].is_boolean()) Fail(o.path, "\"active\" must be a bool");
+            o.active = j["active"].get<bool>();
+        }
+        o.position = VecKey(j, "position", o.path, o.position);
+        o.scale = VecKey(j, "scale", o.path, o.scale);
+        o.depth = NumKey(j, "depth", o.path, o.depth);
+        o.rotation = NumKey(j, "rotation", o.path, o.rotation);
+
+        if (j.contains("components")) {
+            const ojson& comps = j["components"];
+            if (!comps.is_object()) Fail(o.path, "\"components\" must be an object of type names");
+            for (auto& [typeName, fields] : comps.items()) {
+                ComponentSpec* spec = nullptr;
+                for (auto& existing : o.components)
+                    if (existing.type->name == typeName) spec = &existing;  // overrides a template's
+                if (!spec) {
+                    const TypeInfo* type = TypeRegistry::Get().Find(typeName);
+                    if (!type || !type->create) Fail(o.path, "unknown component type \"" + typeName + "\"");
+                    o.components.push_back({type, {}});
+                    spec = &o.components.back();
+                }
+                Fields(*spec, fields, o.path);
+            }
+        }
+        if (j.contains("children")) {
+            if (!j["children"].is_array()) Fail(o.path, "\"children\" must be an array");
+            for (auto& c : j["children"]) o.children.push_back(Object(c, o.path, templateStack));
+        }
+        return o;
+    }
+
+    ObjectSpec TemplateRoot(std::set<std::string>& templateStack) {
+        const ojson j = ParseText(file_);
+        if (!j.is_object()) throw SceneError(file_ + ": a template must be one JSON object");
+        ObjectSpec o = Object(j, "", templateStack);
+        o.templateRoot = true;
+        return o;
+    }
+
+    SceneBlueprint Scene() {
+        const ojson j = ParseText(file_);
+        SceneBlueprint s;
+        s.file = file_;
+        s.assetRoot = assetRoot_;
+        if (!j.is_object()) throw SceneError(file_ + ": a scene must be a JSON object with \"objects\"");
+        for (auto& [k, v] : j.items())
+            if (k != "objects" && k != "settings") throw SceneError(file_ + ": unknown scene key \"" + k + "\"");
+        if (j.contains("settings")) {
+            if (!j["settings"].is_object()) throw SceneError(file_ + ": \"settings\" must be an object");
+            s.settings = ToJson(j["settings"]);
+        }
+        if (!j.contains("objects") || !j["objects"].is_array())
+            throw SceneError(file_ + ": a scene needs an \"objects\" array");
+        std::set<std::string> stack;
+        for (auto& o : j["objects"]) s.roots.push_back(Object(o, "", stack));
+        return s;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
+        throw SceneError(file_ + ": object '" + path + "': " + what);
+    }
+
+    static std::string Join(const std::string& parent, const std::string& name) {
+        return parent.empty() ? name : parent + "/" + name;
+    }
+
+    static void RePath(ObjectSpec& o, const std::string& parentPath) {
+        o.path = Join(parentPath, o.name);
+        for (auto& c : o.children) RePath(c, o.path);
+    }
+
+    Vec2 VecKey(const ojson& j, const char* key, const std::string& path, Vec2 def) const {
+        if (!j.contains(key)) return def;
+        const ojson& v = j[key];
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+            Fail(path, std::string("\"") + key + "\" must be [x, y]");
+        return {v[0].get<float>(), v[1].get<float>()};
+    }
+
+    float NumKey(const ojson& j, const char* key, const std::string& path, float def) const {
+        if (!j.contains(key)) return def;
+        if (!j[key].is_number()) Fail(path, std::string("\"") + key + "\" must be a number");
+        return j[key].get<float>();
+    }
+
+    void Fields(ComponentSpec& spec, const ojson& fields, const std::string& path) {
+        if (!fields.is_object()) Fail(path, spec.type->name + ": fields must be a JSON object");
+        std::unique_ptr<Component> probe = spec.type->create();
+        void* self = spec.type->self(probe.get());
+        for (auto& [fieldName, value] : fields.items()) {
+            const FieldInfo* f = spec.type->Field(fieldName);
+            if (!f) Fail(path, spec.type->name + "." + fieldName + ": unknown field");
+            json v = ToJson(value);
+            try {
+                f->read(self, v, check_);
+            } catch (const ReflectError& e) {
+                Fail(path, spec.type->name + "." + fieldName + ": " + e.what());
+            }
+            bool replaced = false;
+            for (auto& existing : spec.fields)
+                if (existing.field == f) {
+                    existing.value = v;
+                    replaced = true;
+                }
+            if (!replaced) spec.fields.push_back({f, std::move(v)});
+        }
+    }
+
+    std::string file_;
+    std::string assetRoot_;
+    CheckContext check_;
+};
+
+// Builds objects, then resolves references with the whole tree in place.
+class Builder : public LoadContext {
+public:
+    Builder(World& world, std::string assetRoot) : world_(world), assetRoot_(std::move(assetRoot)) {}
+
+    GameObject* Make(const ObjectSpec& spec, GameObject* parent, GameObject* templateRoot) {
+        GameObject* o = world_.CreateObject(spec.name, parent);
+        o->layer = spec.layer;
+        o->tag = spec.tag;
+        o->transform().SetLocalPosition(spec.position);
+        o->transform().SetLocalRotation(spec.rotation);
+        o->transform().SetLocalScale(spec.scale);
+        o->transform().SetDepth(spec.depth);
+        if (!spec.active) o->SetActive(false);
+        if (spec.templateRoot) templateRoot = o;
+        for (const ComponentSpec& cs : spec.components) {
+            Component* c = o->Attach(cs.type->create(), cs.type->type);
+            void* self = cs.type->self(c);
+            for (const FieldValue& fv : cs.fields) {
+                current_ = {&spec, cs.type, fv.field, templateRoot};
+                try {
+                    fv.field->read(self, fv.value, *this);
+                } catch (const ReflectError& e) {
+                    Fail(e.what());
+                }
+            }
+        }
+        for (const ObjectSpec& child : spec.children) Make(child, o, templateRoot);
+        return o;
+    }
+
+    void Resolve() {
+        for (auto& [ctx, fixup] : fixups_) {
+            current_ = ctx;
+            try {
+                fixup();
+            } catch (const ReflectError& e) {
+                Fail(e.what());
+            }
+        }
+        fixups_.clear();
+    }
+
+    void Defer(std::function<void()> fixup) override { fixups_.emplace_back(current_, std::move(fixup)); }
+
+    GameObject* ResolvePath(const std::string& path) override {
+        if (path == "." || path.rfind("./", 0) == 0) {
+            if (!current_.templateRoot) throw ReflectError("'" + path + "': a './' path is only for templates");
+            if (path == ".") return current_.templateRoot;
+            GameObject* o = current_.templateRoot->Find(path.substr(2));
+            if (!o) throw ReflectError("no object at './" + path.substr(2) + "' inside the template");
+            return o;
+        }
+        bool ambiguous = false;
+        GameObject* o = world_.FindPath(path, &ambiguous);
+        if (ambiguous) throw ReflectError("path '" + path + "' names more than one object (duplicate names)");
+        if (!o) throw ReflectError("no object at path '" + path + "'");
+        return o;
+    }
+
+    std::string ResolveTemplate(const std::string& name) override {
+        if (!SceneLoader::TemplateExists(assetRoot_, name)) throw ReflectError("no template named '" + name + "'");
+        return name;
+    }
+    std::string ResolveAsset(const std::string& relative) override { return assetRoot_ + "/" + relative; }
+
+private:
+    struct Where {
+        const ObjectSpec* object = nullptr;
+        const TypeInfo* type = nullptr;
+        const FieldInfo* field = nullptr;
+        GameObject* templateRoot = nullptr;
+    };
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        const ObjectSpec* o = current_.object;
+        throw SceneError((o ? o->file : std::string("?")) + ": object '" + (o ? o->path : std::string("?")) + "': " +
+                         (current_.type ? current_.type->name : std::string("?")) + "." +
+                         (current_.field ? current_.field->name : std::string("?")) + ": " + what);
+    }
+
+    World& world_;
+    std::string assetRoot_;
+    Where current_;
+    std::vector<std::pair<Where, std::function<void()>>> fixups_;
+};
+
+std::string AssetRootOf(const std::string& path) {
+    // scenes/ and templates/ sit in the asset root.
+    return std::filesystem::path(path).parent_path().parent_path().string();
+}
+
+}  // namespace
+
+std::pair<int, int> LineColumnOf(const std::string& text, size_t offset) {
+    int line = 1, col = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return {line, col};
+}
+
+std::vector<std::string> SceneLoader::ReadBuildList(const std::string& assetRoot) {
+    const std::string path = assetRoot + "/scenes/build.json";
+    const ojson j = ParseText(path);
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+        throw SceneError(path + ": expected {\"scenes\": [file names by build index]}");
+    std::vector<std::string> list;
+    for (auto& s : j["scenes"]) {
+        if (!s.is_string()) throw SceneError(path + ": scene names must be strings");
+        list.push_back(s.get<std::string>());
+    }
+    return list;
+}
+
+std::shared_ptr<const SceneBlueprint> SceneLoader::ParseFile(const std::string& path) {
+    std::string root = AssetRootOf(path);
+    if (World* w = World::CurrentOrNull(); w && !w->assetRoot().empty()) root = w->assetRoot();
+    Parser p(path, root);
+    return std::make_shared<SceneBlueprint>(p.Scene());
+}
+
+void SceneLoader::Build(World& world, const std::shared_ptr<const SceneBlueprint>& scene, const std::string& path) {
+    world.SetSceneSettings(scene->settings);
+    World::Batch batch(world);
+    Builder b(world, scene->assetRoot);
+    for (const ObjectSpec& o : scene->roots) b.Make(o, nullptr, nullptr);
+    b.Resolve();
+}
+
+bool SceneLoader::TemplateExists(const std::string& assetRoot, const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos) return false;
+    return std::filesystem::is_regular_file(assetRoot + "/templates/" + name + ".json");
+}
+
+GameObject* SceneLoader::Instantiate(World& world, const std::string& name, Vec2 position, GameObject* parent) {
+    const std::string key = world.assetRoot() + "\n" + name;
+    auto& cache = TemplateCache();
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (!TemplateExists(world.assetRoot(), name))
+            throw SceneError("no template named '" + name + "' in " + world.assetRoot() + "/templates");
+        const std::string file = world.assetRoot() + "/templates/" + name + ".json";
+        Parser p(file, world.assetRoot());
+        std::set<std::string> stack{name};
+        auto bp = std::make_shared<SceneBlueprint>();
+        bp->file = file;
+        bp->assetRoot = world.assetRoot();
+        bp->roots.push_back(p.TemplateRoot(stack));
+        it = cache.emplace(key, std::move(bp)).first;
+    }
+    World::Batch batch(world);
+    Builder b(world, world.assetRoot());
+    GameObject* root = b.Make(it->second->roots.front(), parent, nullptr);
+    b.Resolve();
+    root->transform().SetRotation(0);
+    root->transform().SetPosition(position);
+    return root;
+}
+
+void SceneLoader::ClearCache() { TemplateCache().clear(); }
+
+}  // namespace engine

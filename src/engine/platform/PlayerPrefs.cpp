@@ -1,0 +1,323 @@
+#include "engine/platform/PlayerPrefs.h"
+
+#include "engine/platform/Log.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Value = std::variant<int, float>;
+using Values = std::map<std::string, Value, std::less<>>;
+
+constexpr int kFormatVersion = 1;
+constexpr const char* kFileName = "prefs.json";
+
+struct Store {
+    Values values;
+    fs::path file;         // empty: in memory only
+    bool persist = false;  // false also when a damaged file could not be moved out of the way
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+// The double whose JSON text is shortest while still reading back as exactly this float:
+// a stored 0.1f shows as 0.1 in the file, not as 0.10000000149011612.
+double ToJsonNumber(float f) {
+    char buf[64];
+    const auto shortest = std::to_chars(buf, buf + sizeof buf, f);
+    double d = 0.0;
+    const auto parsed = std::from_chars(buf, shortest.ptr, d);
+    if (shortest.ec == std::errc() && parsed.ec == std::errc() &&
+        std::bit_cast<std::uint32_t>(static_cast<float>(d)) == std::bit_cast<std::uint32_t>(f))
+        return d;
+    return static_cast<double>(f);  // exact, so always safe
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Checks every value's type and range; nullopt with a reason when the file is damaged.
+std::optional<Values> Parse(const std::string& text, std::string& reason) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        reason = e.what();
+        return std::nullopt;
+    }
+    if (!doc.is_object()) {
+        reason = "not a JSON object";
+        return std::nullopt;
+    }
+    const auto version = doc.find("version");
+    if (version == doc.end() || !version->is_number_integer() ||
+        version->get<std::int64_t>() != kFormatVersion) {
+        reason = "missing or unknown \"version\"";
+        return std::nullopt;
+    }
+
+    Values values;
+    if (const auto ints = doc.find("ints"); ints != doc.end()) {
+        if (!ints->is_object()) {
+            reason = "\"ints\" is not an object";
+            return std::nullopt;
+        }
+        for (const auto& [key, v] : ints->items()) {
+            bool inRange = false;
+            if (v.is_number_unsigned())
+                inRange = v.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<int>::max()};
+            else if (v.is_number_integer())
+                inRange = v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                          v.get<std::int64_t>() <= std::numeric_limits<int>::max();
+            else {
+                reason = "int \"" + key + "\" is not an integer";
+                return std::nullopt;
+            }
+            if (!inRange) {
+                reason = "int \"" + key + "\" is out of range";
+                return std::nullopt;
+            }
+            values.emplace(key, static_cast<int>(v.get<std::int64_t>()));
+        }
+    }
+    if (const auto floats = doc.find("floats"); floats != doc.end()) {
+        if (!floats->is_object()) {
+            reason = "\"floats\" is not an object";
+            return std::nullopt;
+        }
+        for (const auto& [key, v] : floats->items()) {
+            if (!v.is_number()) {
+                reason = "float \"" + key + "\" is not a number";
+                return std::nullopt;
+            }
+            // Anything below FLT_MAX plus half a step rounds to a finite float; the shortest
+            // text of FLT_MAX itself reads back as a double just above it.
+            constexpr double kFloatLimit = 0x1.ffffffp127;
+            const double d = v.get<double>();
+            if (!(std::fabs(d) < kFloatLimit)) {
+                reason = "float \"" + key + "\" is out of range";
+                return std::nullopt;
+            }
+            if (!values.emplace(key, static_cast<float>(d)).second) {
+                reason = "\"" + key + "\" is stored both as int and as float";
+                return std::nullopt;
+            }
+        }
+    }
+    return values;
+}
+
+std::string Serialize(const Values& values) {
+    nlohmann::json ints = nlohmann::json::object();
+    nlohmann::json floats = nlohmann::json::object();
+    for (const auto& [key, value] : values) {
+        if (const int* i = std::get_if<int>(&value)) ints[key] = *i;
+        // JSON has no NaN or infinity; such a value lives in memory only (SetFloat says so).
+        else if (const float f = std::get<float>(value); std::isfinite(f)) floats[key] = ToJsonNumber(f);
+    }
+    nlohmann::ordered_json doc;
+    doc["version"] = kFormatVersion;
+    doc["ints"] = std::move(ints);
+    doc["floats"] = std::move(floats);
+    return doc.dump(2) + "\n";
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Temporary file in the same directory, flushed to disk, then renamed over the real one:
+// readers (and the next start after a crash) see either the old or the new file.
+bool ReplaceFile(const fs::path& file, const std::string& text, std::string& error) {
+    fs::path tmp = file;
+    tmp += ".tmp-" + std::to_string(::getpid());  // per process, so two runs never share one
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create " + tmp.string() + ": " + ErrnoText();
+        return false;
+    }
+    bool ok = WriteAll(fd, text);
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (!ok) error = "cannot write " + tmp.string() + ": " + ErrnoText();
+    if (::close(fd) != 0 && ok) {
+        error = "cannot write " + tmp.string() + ": " + ErrnoText();
+        ok = false;
+    }
+    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
+        error = "cannot replace " + file.string() + ": " + ErrnoText();
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; the data is already safe, so failures are ignored.
+    if (const int dirFd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+void Persist() {
+    Store& s = store();
+    if (!s.persist) return;
+    std::string error;
+    if (!ReplaceFile(s.file, Serialize(s.values), error))
+        log::Error("Stored preferences not saved: " + error);
+}
+
+// Renames FILE to the first free FILE.damaged-<n>; keeps every earlier damaged copy.
+std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
+    for (int n = 1; n < 100000; ++n) {
+        fs::path candidate = file;
+        candidate += ".damaged-" + std::to_string(n);
+        std::error_code ec;
+        if (fs::symlink_status(candidate, ec).type() != fs::file_type::not_found) continue;
+        if (::rename(file.c_str(), candidate.c_str()) != 0) {
+            error = ErrnoText();
+            return std::nullopt;
+        }
+        return candidate;
+    }
+    error = "no free name for the damaged copy";
+    return std::nullopt;
+}
+
+}  // namespace
+
+void PlayerPrefs::Open(const fs::path& dir) {
+    Store& s = store();
+    s.values.clear();
+    s.file = dir / kFileName;
+    s.persist = true;
+
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        // Keep going: values still work for this run, and each write reports its failure.
+        log::Error("Cannot create the data directory " + dir.string() + ": " + ec.message());
+        return;
+    }
+    if (fs::symlink_status(s.file, ec).type() == fs::file_type::not_found) return;  // first run
+
+    std::string reason;
+    std::optional<Values> loaded;
+    std::ifstream in(s.file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.is_open() && !in.bad()) loaded = Parse(text, reason);
+    else reason = "cannot be read";
+    in.close();
+    if (loaded) {
+        s.values = std::move(*loaded);
+        return;
+    }
+
+    std::string moveError;
+    if (const auto aside = MoveAside(s.file, moveError)) {
+        log::Error("Stored preferences file " + s.file.string() + " is damaged (" + reason +
+                   "); moved aside to " + aside->filename().string() +
+                   ", starting with empty preferences");
+    } else {
+        // Never write over a file we could not keep a copy of.
+        s.persist = false;
+        log::Error("Stored preferences file " + s.file.string() + " is damaged (" + reason +
+                   ") and could not be moved aside (" + moveError +
+                   "); preferences will not be saved this run");
+    }
+}
+
+void PlayerPrefs::OpenInMemory() {
+    Store& s = store();
+    s.values.clear();
+    s.file.clear();
+    s.persist = false;
+}
+
+int PlayerPrefs::GetInt(const std::string& key) {
+    const Values& values = store().values;
+    const auto it = values.find(key);
+    if (it == values.end()) return 0;
+    const int* i = std::get_if<int>(&it->second);
+    return i ? *i : 0;
+}
+
+float PlayerPrefs::GetFloat(const std::string& key) {
+    const Values& values = store().values;
+    const auto it = values.find(key);
+    if (it == values.end()) return 0.0f;
+    const float* f = std::get_if<float>(&it->second);
+    return f ? *f : 0.0f;
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+    store().values.insert_or_assign(key, Value(value));
+    Persist();
+}
+
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+    store().values.insert_or_assign(key, Value(value));
+    if (!std::isfinite(value))
+        log::Error("Stored preference \"" + key + "\" is not a finite number; kept for this run only");
+    Persist();
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) { return store().values.contains(key); }
+
+nlohmann::json PlayerPrefs::Snapshot() {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : store().values) {
+        if (const int* i = std::get_if<int>(&value)) out[key] = *i;
+        else out[key] = ToJsonNumber(std::get<float>(value));
+    }
+    return out;
+}
+
+fs::path PlayerPrefs::DefaultDataDir() {
+    // Relative XDG paths are invalid by the base-directory rules and are ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        return fs::path(xdg) / "schildwacht";
+    fs::path home;
+    if (const char* h = std::getenv("HOME"); h && *h) home = h;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    else return fs::temp_directory_path() / "schildwacht";
+    return home / ".local" / "share" / "schildwacht";
+}
+
+fs::path PlayerPrefs::FilePath() { return store().file; }
+
+}  // namespace engine
