@@ -1,1 +1,23 @@
-int main() { return 0; }
+// The game and the headless runner share this entry point.
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/Args.h"
+#include "app/Headless.h"
+
+int main(int argc, char** argv) {
+    app::Args args;
+    std::string assets;
+    try {
+        args = app::ParseArgs(argc, argv);
+        if (args.help) {
+            std::fputs(app::Usage(), stdout);
+            return 0;
+        }
+        assets = app::FindAssetRoot(args, argv[0]);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "schildwacht: %s\n", e.what());
+        return 2;
+    }
+    return app::RunHeadless(args, assets);
+}

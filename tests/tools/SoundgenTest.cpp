@@ -99,6 +99,12 @@ TEST(Soundgen, SameParametersGiveIdenticalBytesAndTheSeedPicksTheNoise) {
     const auto again = soundgen::synthesise(noisy); // after another render: no shared generator state
     EXPECT_EQ(first, again);
     EXPECT_NE(first, other);
+
+    // Two equal noise voices must not share one noise stream, or they would merely add up to
+    // one louder voice (and normalise back to exactly the single one).
+    const auto one = renderText(R"({"duration": 0.1, "layers": [{"wave": "noise"}]})");
+    const auto two = renderText(R"({"duration": 0.1, "layers": [{"wave": "noise"}, {"wave": "noise"}]})");
+    EXPECT_NE(one, two);
 }
 
 struct BadCase {
@@ -162,16 +168,17 @@ TEST(Soundgen, NoteNamesAndMidiNumbersFollowEqualTemperament) {
 }
 
 TEST(Soundgen, EffectIsNormalisedAndFadesInsteadOfClicking) {
-    // A square wave at full level from the first to the last sample, and a sine cut
-    // off mid-cycle with no release: both would click if played as written.
-    const auto pcm = renderText(R"({"duration": 0.3, "layers": [
-        {"wave": "square", "freq": 200, "volume": 0.3, "envelope": {"attack": 0, "release": 0}},
-        {"wave": "sine", "freq": 220, "duration": 0.1037, "start": 0.1, "envelope": {"attack": 0, "release": 0}}]})");
-    const int peak = peakOf(pcm);
+    // A square at full level from the first sample that is still sounding when the
+    // sound ends: played as written it would click at both ends.
+    const auto square = renderText(R"({"duration": 0.3, "layers": [
+        {"wave": "square", "freq": 200, "duration": 0.5, "envelope": {"attack": 0}}]})");
+    const int peak = peakOf(square);
     EXPECT_NEAR(dbfs(peak), -1.0, 0.05);
-    EXPECT_LE(std::abs(pcm.front()), peak / 100);
-    EXPECT_LE(std::abs(pcm.back()), peak / 100);
-    // The square's edges jump by design; the sine's end must not: render it alone.
+    EXPECT_LE(std::abs(square.front()), peak / 100);
+    EXPECT_LE(std::abs(square.back()), peak / 100);
+    EXPECT_LE(peakOf(std::vector<std::int16_t>(square.end() - 5, square.end())), peak / 20);
+
+    // A sine cut off mid-cycle with no release must still ramp down, not jump.
     const auto sine = renderText(R"({"duration": 0.3, "layers": [
         {"wave": "sine", "freq": 220, "duration": 0.1037, "start": 0.1, "envelope": {"attack": 0, "release": 0}}]})");
     const double sineSlope = 2.0 * std::numbers::pi * 220.0 / 44100.0 * peakOf(sine);

@@ -350,6 +350,7 @@ void renderVoice(const Voice& v, const Placement& p, int sr, bool wrap, std::vec
             double shifted = phase + 1.0 - v.duty;
             shifted -= std::floor(shifted);
             s -= polyBlep(shifted, dt);
+            s -= 2.0 * v.duty - 1.0; // a narrow pulse is lopsided; centre it so it keeps no DC
             break;
         }
         case Wave::Noise: s = f > 0.0 ? held : noise.next(); break;

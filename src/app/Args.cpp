@@ -1,0 +1,107 @@
+#include "app/Args.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace app {
+namespace {
+
+std::string Need(int& i, int argc, const char* const* argv) {
+    if (i + 1 >= argc) throw std::invalid_argument(std::string(argv[i]) + " needs a value");
+    return argv[++i];
+}
+
+double Number(const std::string& flag, const std::string& text, bool positive) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end) throw std::invalid_argument(flag + " expects a number, got '" + text + "'");
+    if (positive ? !(v > 0) : !(v >= 0)) throw std::invalid_argument(flag + " must be " + (positive ? "greater than 0" : "0 or more"));
+    return v;
+}
+
+long long Integer(const std::string& flag, const std::string& text, long long min) {
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end) throw std::invalid_argument(flag + " expects a whole number, got '" + text + "'");
+    if (v < min) throw std::invalid_argument(flag + " must be at least " + std::to_string(min));
+    return v;
+}
+
+}  // namespace
+
+Args ParseArgs(int argc, const char* const* argv) {
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string f = argv[i];
+        if (f == "--headless") a.headless = true;
+        else if (f == "--scene") a.sceneIndex = static_cast<int>(Integer(f, Need(i, argc, argv), 0));
+        else if (f == "--scene-file") a.sceneFile = Need(i, argc, argv);
+        else if (f == "--seconds") a.seconds = Number(f, Need(i, argc, argv), false);
+        else if (f == "--frames") a.frames = Integer(f, Need(i, argc, argv), 0);
+        else if (f == "--dt") a.dt = Number(f, Need(i, argc, argv), true);
+        else if (f == "--script") a.script = Need(i, argc, argv);
+        else if (f == "--data-dir") a.dataDir = Need(i, argc, argv);
+        else if (f == "--trace") a.trace = Need(i, argc, argv);
+        else if (f == "--screenshot") a.screenshot = Need(i, argc, argv);
+        else if (f == "--screenshot-at") a.screenshotAt = Number(f, Need(i, argc, argv), false);
+        else if (f == "--assets") a.assets = Need(i, argc, argv);
+        else if (f == "--phone") a.phone = true;
+        else if (f == "--fullscreen") a.fullscreen = true;
+        else if (f == "--help" || f == "-h") a.help = true;
+        else throw std::invalid_argument("unknown argument '" + f + "' (see --help)");
+    }
+    if (a.sceneIndex && a.sceneFile) throw std::invalid_argument("give --scene or --scene-file, not both");
+    if (a.seconds && a.frames) throw std::invalid_argument("give --seconds or --frames, not both");
+    if (!a.headless) {
+        for (auto [set, name] : {std::pair{a.seconds.has_value() || a.frames.has_value(), "--seconds/--frames"},
+                                 {a.script.has_value(), "--script"},
+                                 {a.trace.has_value(), "--trace"},
+                                 {a.screenshot.has_value(), "--screenshot"}})
+            if (set) throw std::invalid_argument(std::string(name) + " needs --headless");
+    }
+    if (a.screenshotAt && !a.screenshot) throw std::invalid_argument("--screenshot-at needs --screenshot");
+    if (a.screenshot && std::filesystem::path(*a.screenshot).extension() != ".png")
+        throw std::invalid_argument("--screenshot must name a .png file");
+    return a;
+}
+
+const char* Usage() {
+    return "usage: schildwacht [--scene INDEX | --scene-file PATH] [--data-dir DIR] [--phone] [--fullscreen]\n"
+           "       schildwacht --headless [--scene INDEX | --scene-file PATH] [--seconds S | --frames N]\n"
+           "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--trace FILE]\n"
+           "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n";
+}
+
+std::string FindAssetRoot(const Args& args, const char* argv0) {
+    namespace fs = std::filesystem;
+    auto ok = [](const fs::path& p) { return fs::is_regular_file(p / "scenes" / "build.json"); };
+    if (args.assets) {
+        if (!ok(*args.assets)) throw std::invalid_argument("--assets " + *args.assets + " holds no scenes/build.json");
+        return fs::absolute(*args.assets).lexically_normal().string();
+    }
+    if (const char* env = std::getenv("SCHILDWACHT_ASSETS"); env && *env) {
+        if (!ok(env)) throw std::invalid_argument(std::string("SCHILDWACHT_ASSETS=") + env + " holds no scenes/build.json");
+        return fs::absolute(env).lexically_normal().string();
+    }
+    std::vector<fs::path> starts;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) starts.push_back(exe.parent_path());
+    if (argv0) starts.push_back(fs::absolute(argv0).parent_path());
+    starts.push_back(fs::current_path());
+    for (fs::path dir : starts) {
+        for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+            if (ok(dir / "assets")) return (dir / "assets").lexically_normal().string();
+            if (dir == dir.parent_path()) break;
+        }
+    }
+    throw std::invalid_argument("cannot find the game's assets folder (give --assets DIR)");
+}
+
+}  // namespace app

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of the game and of the headless runner (a stable contract).
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Args {
+    bool headless = false;
+    std::optional<int> sceneIndex;
+    std::optional<std::string> sceneFile;
+    std::optional<double> seconds;
+    std::optional<long long> frames;
+    double dt = 1.0 / 60.0;
+    std::optional<std::string> script;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> trace;
+    std::optional<std::string> screenshot;
+    std::optional<double> screenshotAt;
+    std::optional<std::string> assets;  // folder with scenes/, templates/, ...
+    bool phone = false;                 // phone-like window aspect
+    bool fullscreen = false;
+    bool help = false;
+};
+
+// Throws std::invalid_argument with a one-line reason.
+Args ParseArgs(int argc, const char* const* argv);
+
+const char* Usage();
+
+// The asset folder: --assets, $SCHILDWACHT_ASSETS, or the first "assets" folder holding
+// scenes/build.json next to or above the executable or the working directory.
+std::string FindAssetRoot(const Args& args, const char* argv0);
+
+}  // namespace app

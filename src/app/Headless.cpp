@@ -1,0 +1,155 @@
+#include "app/Headless.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/PathAccess.h"
+#include "app/Script.h"
+#include "app/Trace.h"
+#include "engine/Reflection.h"
+#include "engine/World.h"
+#include "engine/io/SceneLoader.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/PlayerPrefs.h"
+
+namespace app {
+namespace {
+
+using nlohmann::json;
+
+class Runner {
+public:
+    Runner(const Args& args, const std::string& assetRoot) : args_(args), world_(assetRoot) {}
+
+    int Run() {
+        if (args_.script) script_ = LoadScript(*args_.script);
+        if (args_.trace) trace_.Open(*args_.trace);
+
+        if (args_.dataDir) engine::PlayerPrefs::Open(*args_.dataDir);
+        else engine::PlayerPrefs::OpenInMemory();  // a run without --data-dir touches no saves
+
+        engine::log::SetConsole(false);
+        const int listener = engine::log::AddListener([this](engine::log::Level level, const std::string& text) {
+            trace_.Write(Now(), frame_, {{"log", level == engine::log::Level::Error ? "error" : "info"}, {"text", text}});
+        });
+        struct Unlisten {
+            int id;
+            ~Unlisten() { engine::log::RemoveListener(id); }
+        } unlisten{listener};
+
+        engine::Input::Reset();
+        world_.onSceneLoaded = [this](int index) { trace_.Write(Now(), frame_, {{"scene", index}}); };
+        world_.hooks.input = [this] { InputPhase(); };
+
+        world_.LoadBuildList();
+        if (args_.sceneFile) world_.LoadSceneFileNow(*args_.sceneFile, -1);
+        else world_.LoadSceneNow(args_.sceneIndex.value_or(0));
+
+        const long long frames = args_.frames ? *args_.frames
+                                              : static_cast<long long>(std::llround(args_.seconds.value_or(10.0) / args_.dt));
+        const float dt = static_cast<float>(args_.dt);
+        long long watchBucket = 0;
+        for (frame_ = 1; frame_ <= frames; ++frame_) {
+            world_.Frame(dt);
+            if (script_.every > 0 && !script_.watches.empty()) {
+                const long long bucket = static_cast<long long>(std::floor(Now() / script_.every + 1e-9));
+                if (bucket > watchBucket) {
+                    watchBucket = bucket;
+                    WriteWatches();
+                }
+            }
+        }
+        frame_ = frames;
+        if (!script_.watches.empty()) WriteWatches();
+        trace_.Write(Now(), frame_,
+                     {{"end", {{"scene", world_.activeSceneIndex()}, {"prefs", engine::PlayerPrefs::Snapshot()}}}});
+        return 0;
+    }
+
+private:
+    double Now() const { return static_cast<double>(frame_) * args_.dt; }
+
+    void InputPhase() {
+        engine::Input::BeginFrame();
+        for (const std::string& k : heldKeys_) engine::Input::SetKey(k, false);
+        heldKeys_.clear();
+        const double start = static_cast<double>(frame_ - 1) * args_.dt;
+        while (next_ < script_.actions.size() && script_.actions[next_].at <= start + 1e-9) {
+            RunAction(script_.actions[next_]);
+            ++next_;
+        }
+    }
+
+    void RunAction(const Action& a) {
+        try {
+            switch (a.kind) {
+                case Action::Kind::Joystick: {
+                    engine::Component* stick = JoystickComponent();
+                    const float x = a.value[0].get<float>(), y = a.value[1].get<float>();
+                    if (x == 0 && y == 0) engine::CallMethod(*stick, "ScriptLift", {});
+                    else engine::CallMethod(*stick, "ScriptHold", {json::array({x, y})});
+                    break;
+                }
+                case Action::Kind::Click: {
+                    std::string why;
+                    engine::GameObject* o = ResolveObject(world_, a.target, &why);
+                    if (!o) throw std::runtime_error(why);
+                    engine::Component* button = nullptr;
+                    for (auto& c : o->components())
+                        if (c->type() && c->type()->name == "Button") button = c.get();
+                    if (!button) throw std::runtime_error("'" + a.target + "' has no Button");
+                    if (!o->activeInHierarchy()) throw std::runtime_error("button '" + a.target + "' is not active");
+                    engine::CallMethod(*button, "Click", {});
+                    break;
+                }
+                case Action::Kind::Call: CallPath(world_, a.target, a.args); break;
+                case Action::Kind::Set: WritePath(world_, a.target, a.value); break;
+                case Action::Kind::Key:
+                    engine::Input::SetKey(a.target, true);
+                    heldKeys_.push_back(a.target);
+                    break;
+            }
+        } catch (const std::exception& e) {
+            trace_.Write(Now(), frame_, {{"log", "error"}, {"text", std::string("script: ") + e.what()}});
+        }
+    }
+
+    engine::Component* JoystickComponent() {
+        std::string why;
+        engine::GameObject* o = ResolveObject(world_, "PlayerUI/Joystick", &why);
+        if (!o) throw std::runtime_error("joystick action: " + why);
+        for (auto& c : o->components())
+            if (c->type() && c->type()->Method("ScriptHold")) return c.get();
+        throw std::runtime_error("joystick action: 'PlayerUI/Joystick' has no joystick");
+    }
+
+    void WriteWatches() {
+        json w = json::object();
+        for (const std::string& path : script_.watches) w[path] = ReadPath(world_, path);
+        trace_.Write(Now(), frame_, {{"watch", w}});
+    }
+
+    const Args& args_;
+    engine::World world_;
+    Script script_;
+    Trace trace_;
+    long long frame_ = 0;
+    size_t next_ = 0;
+    std::vector<std::string> heldKeys_;
+};
+
+}  // namespace
+
+int RunHeadless(const Args& args, const std::string& assetRoot) {
+    try {
+        Runner r(args, assetRoot);
+        return r.Run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "schildwacht: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,98 @@
+#include "app/Script.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/io/SceneLoader.h"
+
+namespace app {
+
+using nlohmann::json;
+
+Script LoadScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::invalid_argument("cannot open script " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        auto [line, col] = engine::LineColumnOf(text, e.byte > 0 ? e.byte - 1 : 0);
+        throw std::invalid_argument(path + ":" + std::to_string(line) + ":" + std::to_string(col) +
+                                    ": JSON syntax error in script");
+    }
+    return ParseScript(j, path);
+}
+
+Script ParseScript(const json& j, const std::string& where) {
+    auto fail = [&where](const std::string& what) { throw std::invalid_argument(where + ": " + what); };
+    if (!j.is_object()) fail("a script is a JSON object with \"actions\", \"watch\" and \"every\"");
+    for (auto& [k, v] : j.items())
+        if (k != "actions" && k != "watch" && k != "every") fail("unknown script key \"" + k + "\"");
+    Script s;
+    if (j.contains("every")) {
+        if (!j["every"].is_number() || j["every"].get<double>() < 0) fail("\"every\" must be a number of seconds >= 0");
+        s.every = j["every"].get<double>();
+    }
+    if (j.contains("watch")) {
+        if (!j["watch"].is_array()) fail("\"watch\" must be an array of paths");
+        for (auto& w : j["watch"]) {
+            if (!w.is_string()) fail("\"watch\" entries must be strings");
+            s.watches.push_back(w.get<std::string>());
+        }
+    }
+    if (j.contains("actions")) {
+        if (!j["actions"].is_array()) fail("\"actions\" must be an array");
+        int index = 0;
+        for (auto& a : j["actions"]) {
+            const std::string at = "action " + std::to_string(index++);
+            if (!a.is_object()) fail(at + ": must be an object");
+            if (!a.contains("at") || !a["at"].is_number() || a["at"].get<double>() < 0)
+                fail(at + ": needs \"at\", seconds >= 0");
+            Action act;
+            act.at = a["at"].get<double>();
+            int kinds = 0;
+            for (auto& [k, v] : a.items()) {
+                if (k == "at") continue;
+                if (k == "joystick") {
+                    ++kinds;
+                    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+                        fail(at + ": \"joystick\" must be [x, y]");
+                    act.kind = Action::Kind::Joystick;
+                    act.value = v;
+                } else if (k == "click" || k == "call" || k == "set" || k == "key") {
+                    ++kinds;
+                    if (!v.is_string() || v.get<std::string>().empty()) fail(at + ": \"" + k + "\" must be a non-empty string");
+                    act.target = v.get<std::string>();
+                    act.kind = k == "click" ? Action::Kind::Click
+                             : k == "call"  ? Action::Kind::Call
+                             : k == "set"   ? Action::Kind::Set
+                                            : Action::Kind::Key;
+                } else if (k == "args") {
+                    if (!v.is_array()) fail(at + ": \"args\" must be an array");
+                    for (auto& e : v) {
+                        if (!e.is_number() && !e.is_boolean() && !e.is_string())
+                            fail(at + ": arguments must be numbers, bools or strings");
+                        act.args.push_back(e);
+                    }
+                } else if (k == "value") {
+                    act.value = v;
+                } else {
+                    fail(at + ": unknown key \"" + k + "\"");
+                }
+            }
+            if (kinds != 1) fail(at + ": needs exactly one of joystick, click, call, set, key");
+            if (act.kind == Action::Kind::Set && !a.contains("value")) fail(at + ": \"set\" needs a \"value\"");
+            if (act.kind != Action::Kind::Call && !act.args.empty()) fail(at + ": only \"call\" takes \"args\"");
+            s.actions.push_back(std::move(act));
+        }
+    }
+    std::stable_sort(s.actions.begin(), s.actions.end(), [](const Action& x, const Action& y) { return x.at < y.at; });
+    return s;
+}
+
+}  // namespace app
