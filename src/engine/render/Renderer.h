@@ -29,6 +29,12 @@ public:
     virtual void DrawLine(Vec2 a, Vec2 b, float width, Color c) = 0;
     // An image file (PNG), centred in dst's centre, rotated by degrees clockwise on screen.
     virtual void DrawImage(const std::string& path, const Rect& dst, float degrees, Color tint) = 0;
+    // The same, mirrored about the image's own vertical (flipX) or horizontal (flipY) axis.
+    // Backends that cannot mirror fall back to the plain image.
+    virtual void DrawImageFlipped(const std::string& path, const Rect& dst, float degrees, Color tint, bool flipX,
+                                  bool flipY) {
+        DrawImage(path, dst, degrees, tint);
+    }
     // Text with its top edge at pos.y; pos.x is the left edge, centre or right edge by align.
     virtual void DrawText(const std::string& text, Vec2 pos, float sizePx, Color c, TextAlign align) = 0;
     virtual Vec2 MeasureText(const std::string& text, float sizePx) = 0;
@@ -47,6 +53,7 @@ public:
     void FillPolygon(const std::vector<Vec2>&, Color) override {}
     void DrawLine(Vec2, Vec2, float, Color) override {}
     void DrawImage(const std::string&, const Rect&, float, Color) override {}
+    void DrawImageFlipped(const std::string&, const Rect&, float, Color, bool, bool) override {}
     void DrawText(const std::string&, Vec2, float, Color, TextAlign) override {}
     Vec2 MeasureText(const std::string& text, float sizePx) override {
         return {static_cast<float>(text.size()) * sizePx * 0.55f, sizePx * 1.2f};
