@@ -307,7 +307,7 @@ public:
     }
 
     // A value read and written through member functions (a body's velocity, say).
-    template <class F, class C, class G, class S>
+    template <class F, class C, class G>
     Type& property(const char* name, F (C::*getter)() const, void (C::*setter)(G)) {
         using V = std::remove_cvref_t<F>;
         FieldInfo f;
