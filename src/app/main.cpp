@@ -4,6 +4,7 @@
 
 #include "app/Args.h"
 #include "app/Headless.h"
+#include "backend/sdl/SdlApp.h"
 
 int main(int argc, char** argv) {
     app::Args args;
@@ -18,6 +19,16 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "schildwacht: %s\n", e.what());
         return 2;
+    }
+    if (!args.headless) {
+        engine::sdl::AppOptions window;
+        window.assetRoot = assets;
+        window.sceneIndex = args.sceneIndex;
+        window.sceneFile = args.sceneFile;
+        window.dataDir = args.dataDir.value_or("");
+        window.phone = args.phone;
+        window.fullscreen = args.fullscreen;
+        return engine::sdl::RunWindowed(window);
     }
     return app::RunHeadless(args, assets);
 }

@@ -42,6 +42,8 @@ public:
 
     bool enabled = true;
     bool isActiveAndEnabled() const { return enabled && object_->activeInHierarchy(); }
+    // Marked by Destroy; it goes at the end of the frame.
+    bool pendingDestroy() const { return pendingDestroy_; }
 
     template <class T>
     T* GetComponent() const { return object_->GetComponent<T>(); }

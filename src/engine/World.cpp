@@ -5,6 +5,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/io/SceneLoader.h"
+#include "engine/nav/NavWorld.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Log.h"
 
@@ -39,14 +40,17 @@ World::World(std::string assetRoot) : assetRoot_(std::move(assetRoot)) {
     g_current = this;
     Time::Reset();
     physics_ = std::make_unique<PhysicsWorld>(*this);
+    nav_ = std::make_unique<NavWorld>(*this);
 }
 
 World::~World() {
     // Everything goes, survivors included, with their destroy hooks.
     for (GameObject* r : Roots()) DestroyNow(r);
     objects_.clear();
+    nav_.reset();  // after the objects: their agents leave it as they go
     physics_.reset();
-    g_current = previous_;
+    // Worlds may end out of order (a test replacing its world): only the current one hands back.
+    if (g_current == this) g_current = previous_;
 }
 
 World& World::Current() {
@@ -298,6 +302,7 @@ void World::Frame(float realDt) {
     Time::deltaTime = scaled;
 
     RunStarts();
+    nav_->Step(Time::deltaTime);  // the crowd moves once a frame, before the per-frame hooks
     RunUpdates();
     ResumeRoutines();
     if (hooks.cameras) hooks.cameras();
@@ -444,9 +449,11 @@ void World::LoadSceneFileNow(const std::string& path, int buildIndex) {
     // Parse before unloading so a broken file leaves the running scene alone.
     auto scene = SceneLoader::ParseFile(path);
     UnloadScene();
+    nav_->Clear();  // agents woken by the build wait for the new mesh
     sceneIndex_ = buildIndex;
     scenePath_ = path;
     SceneLoader::Build(*this, scene, path);
+    nav_->Build(path);  // from the scene's navigation setting and walls; throws SceneError
     if (onSceneLoaded) onSceneLoaded(buildIndex);
 }
 

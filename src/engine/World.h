@@ -18,6 +18,7 @@
 namespace engine {
 
 class PhysicsWorld;
+class NavWorld;
 
 // Systems outside the runtime core plug into fixed places of the frame.
 struct FrameHooks {
@@ -102,6 +103,9 @@ public:
     long long frameNumber() const { return frame_; }
 
     PhysicsWorld& physics() { return *physics_; }
+    // The scene's navigation mesh and agents: built after each scene load, stepped once a frame
+    // before the per-frame hooks.
+    NavWorld& navigation() { return *nav_; }
 
     // Runs a callback of component c; a failure is logged and play goes on.
     template <class F>
@@ -178,6 +182,7 @@ private:
     unsigned long long nextOrder_ = 0;
 
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<NavWorld> nav_;
     World* previous_ = nullptr;
 };
 

@@ -1,8 +1,193 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <algorithm>
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody2D.h"
+
 namespace engine {
-PhysicsWorld::PhysicsWorld(World&) {}
+
+PhysicsWorld::PhysicsWorld(World& world) : world_(world), b2_(b2Vec2(0, 0)) {
+    b2_.SetContactFilter(&filter_);
+    b2_.SetContactListener(&listener_);
+    owners_.emplace_back();
+}
+
+// The runtime destroys every object (and with them every body) before its physics goes.
 PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::Step(float) {}
-void PhysicsWorld::DeliverEvents() {}
+
+// --- slots ---------------------------------------------------------------------------
+
+uint32_t PhysicsWorld::AcquireOwner(Collider* c, int layer) {
+    uint32_t index;
+    if (!freeOwners_.empty()) {
+        index = freeOwners_.back();
+        freeOwners_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(owners_.size());
+        owners_.emplace_back();
+    }
+    Owner& o = owners_[index];
+    o.collider = c;
+    o.layer = layer;
+    o.multi = false;
+    if (++o.generation == 0) ++o.generation;
+    return index;
+}
+
+void PhysicsWorld::ReleaseOwner(uint32_t index) {
+    Owner& o = owners_[index];
+    if (o.multi) {
+        // Box2D ends every contact of a destroyed fixture, so this only sweeps leftovers.
+        std::erase_if(multiTouch_, [index](const auto& kv) {
+            return static_cast<uint32_t>(kv.first >> 32) == index || static_cast<uint32_t>(kv.first) == index;
+        });
+    }
+    o.collider = nullptr;
+    o.multi = false;
+    freeOwners_.push_back(index);
+}
+
+Collider* PhysicsWorld::Resolve(OwnerRef ref) const {
+    if (ref.index == 0 || ref.index >= owners_.size()) return nullptr;
+    const Owner& o = owners_[ref.index];
+    return o.generation == ref.generation ? o.collider : nullptr;
+}
+
+uint64_t PhysicsWorld::PairKey(uint32_t a, uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<uint64_t>(a) << 32) | b;
+}
+
+Collider* PhysicsWorld::ColliderOf(const b2Fixture* fixture) const {
+    const uint32_t i = fixture ? OwnerIndexOf(fixture) : 0;
+    return i > 0 && i < owners_.size() ? owners_[i].collider : nullptr;
+}
+
+int PhysicsWorld::LayerOf(const b2Fixture* fixture) const {
+    const uint32_t i = fixture ? OwnerIndexOf(fixture) : 0;
+    return i > 0 && i < owners_.size() && owners_[i].collider ? owners_[i].layer : -1;
+}
+
+// --- bookkeeping ---------------------------------------------------------------------
+
+void PhysicsWorld::AddBody(Rigidbody2D* rb) {
+    rb->listIndex_ = bodies_.size();
+    bodies_.push_back(rb);
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody2D* rb) {
+    const size_t i = rb->listIndex_;
+    if (i >= bodies_.size() || bodies_[i] != rb) return;
+    bodies_[i] = bodies_.back();
+    bodies_[i]->listIndex_ = i;
+    bodies_.pop_back();
+}
+
+void PhysicsWorld::AddCollider(Collider* c) {
+    c->listIndex_ = colliders_.size();
+    colliders_.push_back(c);
+}
+
+void PhysicsWorld::RemoveCollider(Collider* c) {
+    const size_t i = c->listIndex_;
+    if (i < colliders_.size() && colliders_[i] == c) {
+        colliders_[i] = colliders_.back();
+        colliders_[i]->listIndex_ = i;
+        colliders_.pop_back();
+    }
+    if (c->dirty_) {
+        c->dirty_ = false;
+        std::erase(dirty_, c);
+    }
+}
+
+void PhysicsWorld::MarkDirty(Collider* c) {
+    if (c->dirty_) return;
+    c->dirty_ = true;
+    dirty_.push_back(c);
+}
+
+void PhysicsWorld::ResolveDirty() {
+    while (!dirty_.empty()) {
+        resolving_.clear();
+        resolving_.swap(dirty_);
+        for (Collider* c : resolving_) {
+            if (!c->dirty_) continue;
+            c->dirty_ = false;
+            c->Refresh(/*retarget=*/true, /*allowWait=*/false);
+        }
+    }
+}
+
+void PhysicsWorld::Adopt(Rigidbody2D* rb) { AdoptTree(rb->gameObject()); }
+
+void PhysicsWorld::AdoptTree(GameObject& o) {
+    for (const auto& comp : o.components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->registered_) c->Refresh(true, false);
+    for (GameObject* child : o.children()) AdoptTree(*child);
+}
+
+void PhysicsWorld::WakeAround(b2Body* body) {
+    if (body->GetType() != b2_staticBody) {
+        body->SetAwake(true);
+        return;
+    }
+    struct Waker : b2QueryCallback {
+        bool ReportFixture(b2Fixture* f) override {
+            b2Body* b = f->GetBody();
+            if (b->GetType() != b2_staticBody) b->SetAwake(true);
+            return true;
+        }
+    } waker;
+    const b2Transform& xf = body->GetTransform();
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, xf, i);
+            b2_.QueryAABB(&waker, box);
+        }
+    }
+}
+
+// --- the step ------------------------------------------------------------------------
+
+void PhysicsWorld::Step(float dt) {
+    if (!(dt > 0)) return;
+    ResolveDirty();
+    for (size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->Poll();
+    for (Rigidbody2D* rb : bodies_) rb->BeforeStep(dt);
+    b2_.Step(dt, kVelocityIterations, kPositionIterations);
+    WriteBack();
+}
+
+namespace {
+int Depth(const GameObject& o) {
+    int d = 0;
+    for (const GameObject* p = o.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+}  // namespace
+
+void PhysicsWorld::WriteBack() {
+    // A body below another body's object is written after it: its local pose depends on the
+    // parent's new pose.
+    nested_.clear();
+    for (Rigidbody2D* rb : bodies_) {
+        if (!rb->AfterStep()) continue;
+        if (rb->gameObject().parent()) {
+            nested_.push_back(rb);
+            continue;
+        }
+        rb->WritePose();
+    }
+    if (nested_.empty()) return;
+    std::stable_sort(nested_.begin(), nested_.end(), [](const Rigidbody2D* a, const Rigidbody2D* b) {
+        return Depth(a->gameObject()) < Depth(b->gameObject());
+    });
+    for (Rigidbody2D* rb : nested_) rb->WritePose();
+}
+
 }  // namespace engine

@@ -1,14 +1,150 @@
 #pragma once
-// The Box2D bridge of one scene. (Contract used by the runtime core; see the physics folder.)
+// The Box2D bridge of one engine World: one b2World (gravity zero: the game is seen from
+// above) that lives across scene loads while bodies die with their objects. The runtime calls
+// Step once per fixed step and DeliverEvents right after it.
+//
+// Fixtures name their collider through a slot of this class (the fixture's user data is the
+// slot index); contact events keep the slot's index and generation, so an event whose fixture
+// went away before delivery is recognised and dropped instead of reaching a dead collider.
+#include <box2d/box2d.h>
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Handle.h"
+#include "engine/Math.h"
+#include "engine/physics/RaycastHit.h"
+
 namespace engine {
+
+class Collider;
+class GameObject;
+class Rigidbody2D;
 class World;
+struct Collision;
+
 class PhysicsWorld {
 public:
+    static constexpr int kLayers = 32;
+    static constexpr int kVelocityIterations = 8;
+    static constexpr int kPositionIterations = 3;
+    // Casts with no length limit stop here (Box2D needs a finite segment).
+    static constexpr float kMaxCastDistance = 1e5f;
+
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
     // One fixed step: the physics step, then bodies write their transforms back; contacts
     // and triggers are collected, and delivered by DeliverEvents.
     void Step(float dt);
     void DeliverEvents();
+
+    // The 32x32 layer matrix. A change refilters the fixtures of both layers, so contacts
+    // already touching end in the next step, and pairs become able to touch again.
+    void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+
+    // Queries: a layer mask (bit n = layer n), trigger colliders skipped, the closest hit.
+    RaycastHit Raycast(Vec2 origin, Vec2 direction, float distance, int layerMask = -1);
+    RaycastHit Linecast(Vec2 start, Vec2 end, int layerMask = -1);
+    Collider* OverlapCircle(Vec2 center, float radius, int layerMask = -1);
+
+    // The collider that made a fixture, and the layer the fixture carries (-1: not ours).
+    Collider* ColliderOf(const b2Fixture* fixture) const;
+    int LayerOf(const b2Fixture* fixture) const;
+
+    b2World& box2d() { return b2_; }
+
+private:
+    friend class Collider;
+    friend class Rigidbody2D;
+
+    struct Owner {
+        Collider* collider = nullptr;  // null: a free slot
+        uint32_t generation = 0;
+        int layer = 0;
+        bool multi = false;  // several fixtures: begin events are counted per collider pair
+    };
+    struct OwnerRef {
+        uint32_t index = 0;
+        uint32_t generation = 0;
+    };
+    struct ContactEvent {
+        OwnerRef a, b;
+        bool trigger = false;
+        b2Vec2 point{0, 0};
+        b2Vec2 normal{0, 0};  // from a towards b
+    };
+
+    class Filter : public b2ContactFilter {
+    public:
+        explicit Filter(PhysicsWorld& p) : p_(p) {}
+        bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+
+    private:
+        PhysicsWorld& p_;
+    };
+
+    // Only records: bodies and fixtures must not change inside Box2D's step.
+    class Listener : public b2ContactListener {
+    public:
+        explicit Listener(PhysicsWorld& p) : p_(p) {}
+        void BeginContact(b2Contact* contact) override;
+        void EndContact(b2Contact* contact) override;
+
+    private:
+        PhysicsWorld& p_;
+    };
+
+    // Slots.
+    uint32_t AcquireOwner(Collider* c, int layer);
+    void ReleaseOwner(uint32_t index);
+    static uint32_t OwnerIndexOf(const b2Fixture* f) {
+        // Box2D 2.4 offers the user data through a non-const accessor only.
+        return static_cast<uint32_t>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+    }
+    Collider* Resolve(OwnerRef ref) const;
+    bool Ignores(int layerA, int layerB) const { return (ignore_[static_cast<size_t>(layerA)] >> layerB) & 1u; }
+    static uint64_t PairKey(uint32_t a, uint32_t b);
+    RaycastHit Cast(Vec2 from, Vec2 to, float length, int layerMask);
+
+    // Bookkeeping for the components.
+    void AddBody(Rigidbody2D* rb);
+    void RemoveBody(Rigidbody2D* rb);
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    void MarkDirty(Collider* c);
+    // Colliders waiting for a body, or moved, or re-parented: settled before a step or query.
+    void ResolveDirty();
+    // A new body takes the colliders of its object and of descendants without a nearer body.
+    void Adopt(Rigidbody2D* rb);
+    void AdoptTree(GameObject& o);
+    void WriteBack();
+    // Box2D does not wake a sleeping body when a static one moves onto it or a filter
+    // changes; the bridge does, so no contact is missed.
+    void WakeAround(b2Body* body);
+    void DeliverTo(Collider& receiver, const Collision& collision, bool trigger);
+
+    World& world_;
+    b2World b2_;
+    Filter filter_{*this};
+    Listener listener_{*this};
+    std::array<uint32_t, kLayers> ignore_{};  // bit b of row a: layers a and b do not touch
+
+    std::vector<Owner> owners_;  // slot 0 is never used: user data 0 means "not ours"
+    std::vector<uint32_t> freeOwners_;
+    std::vector<Rigidbody2D*> bodies_;
+    std::vector<Collider*> colliders_;
+    std::vector<Collider*> dirty_;
+    std::vector<Collider*> resolving_;
+    std::vector<Rigidbody2D*> nested_;
+    std::vector<ContactEvent> events_;
+    std::unordered_map<uint64_t, int> multiTouch_;
+    std::vector<Handle> receivers_;
 };
+
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/platform/Input.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace engine {
 namespace {
@@ -18,7 +19,20 @@ State& S() {
     return s;
 }
 
+constexpr const char* kPadNames[] = {"A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder"};
+
 }  // namespace
+
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name) {
+    for (size_t i = 0; i < std::size(kPadNames); ++i)
+        if (name == kPadNames[i]) return static_cast<GamepadButton>(i);
+    return std::nullopt;
+}
+
+const char* GamepadButtonName(GamepadButton b) {
+    const auto i = static_cast<size_t>(b);
+    return i < std::size(kPadNames) ? kPadNames[i] : "?";
+}
 
 void Input::BeginFrame() {
     State& s = S();

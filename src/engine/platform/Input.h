@@ -2,8 +2,10 @@
 // Input state of the current frame, filled by the backend (or the headless script) before the
 // frame runs. Keys are named as SDL names them ("Space", "Left Shift", "Escape", "P", "W", ...).
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Math.h"
@@ -20,6 +22,10 @@ struct Pointer {
 };
 
 enum class GamepadButton { A, B, X, Y, Start, Back, LeftShoulder, RightShoulder };
+
+// "A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder" (as scenes write them).
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name);
+const char* GamepadButtonName(GamepadButton b);
 
 class Input {
 public:

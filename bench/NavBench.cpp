@@ -1,0 +1,87 @@
+// Navigation cost: 200 agents chasing a moving target across a 60 × 40 level with a dozen walls,
+// each setting its destination every frame as the bomb bugs do. Target: under 2 ms a frame on one
+// core for the crowd step plus the per-frame hooks. Also the mesh build a level load pays.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/Reflection.h"
+#include "engine/World.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavWorld.h"
+#include "engine/physics/BoxCollider.h"
+
+namespace {
+
+using engine::Vec2;
+
+// Runs round the level at a brisk walk.
+class BenchTarget : public engine::Component {
+public:
+    float t = 0;
+    void Update() override {
+        t += engine::Time::deltaTime;
+        transform().SetPosition({30 + 24 * std::cos(t * 0.25f), 20 + 15 * std::sin(t * 0.5f)});
+    }
+    static void Reflect(engine::Type<BenchTarget>& t) { t.field("t", &BenchTarget::t); }
+};
+SCHILDWACHT_COMPONENT(BenchTarget);
+
+// Sets its agent's destination to the target every frame.
+class BenchChaser : public engine::Component {
+public:
+    engine::Ref<engine::Transform> target;
+    void Start() override { agent_ = GetComponent<engine::NavMeshAgent>(); }
+    void Update() override { agent_->SetDestination(target->position()); }
+    static void Reflect(engine::Type<BenchChaser>& t) { t.field("target", &BenchChaser::target); }
+
+private:
+    engine::NavMeshAgent* agent_ = nullptr;
+};
+SCHILDWACHT_COMPONENT(BenchChaser);
+
+void MakeLevel(engine::World& world) {
+    world.SetSceneSettings({{"navigation", {{"walkableArea", {{0, 0}, {60, 40}}}, {"agentRadius", 0.3}, {"cellSize", 0.1}}}});
+    int n = 0;
+    for (float x : {12.0f, 24.0f, 36.0f, 48.0f})
+        for (float y : {8.0f, 20.0f, 32.0f}) {
+            engine::GameObject* wall = world.CreateObject("Wall" + std::to_string(n));
+            wall->layer = 6;
+            wall->transform().SetPosition({x, y});
+            wall->AddComponent<engine::BoxCollider>()->size = (n++ % 2) ? Vec2{1, 8} : Vec2{8, 1};
+        }
+}
+
+void BM_Chase200Agents(benchmark::State& state) {
+    engine::World world;
+    engine::Time::fixedDeltaTime = 1.0f;  // no physics steps in a 1/60 s frame: navigation alone
+    MakeLevel(world);
+    world.navigation().Build("bench level");
+    engine::GameObject* target = world.CreateObject("Target");
+    target->AddComponent<BenchTarget>();
+    for (int i = 0; i < 200; ++i) {
+        engine::GameObject* bug = world.CreateObject("Bug" + std::to_string(i));
+        bug->transform().SetPosition({2.0f + static_cast<float>(i % 20) * 0.9f, 2.0f + static_cast<float>(i / 20) * 3.8f});
+        auto* agent = bug->AddComponent<engine::NavMeshAgent>();
+        agent->radius = 0.3f;
+        agent->updateRotation = false;
+        bug->AddComponent<BenchChaser>()->target.Reset(&target->transform());
+    }
+    for (int i = 0; i < 120; ++i) world.Frame(1.0f / 60.0f);  // paths found, the crowd under way
+    for (auto _ : state) world.Frame(1.0f / 60.0f);
+    state.counters["agentsOnMesh"] = world.navigation().agentsOnMesh();
+    state.SetLabel("one frame; target under 2 ms");
+}
+BENCHMARK(BM_Chase200Agents)->Unit(benchmark::kMillisecond);
+
+void BM_BuildLevelMesh(benchmark::State& state) {
+    engine::World world;
+    MakeLevel(world);
+    for (auto _ : state) world.navigation().Build("bench level");
+    state.counters["polygons"] = world.navigation().polygonCount();
+    state.SetLabel("60 x 40 units, cell size 0.1, twelve walls");
+}
+BENCHMARK(BM_BuildLevelMesh)->Unit(benchmark::kMillisecond);
+
+}  // namespace

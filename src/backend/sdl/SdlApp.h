@@ -1,0 +1,31 @@
+#pragma once
+// The game in a window: SDL window and renderer, sound, input, and the world's frame loop
+// driven by real time. The command line is parsed by the app; this takes plain options.
+#include <optional>
+#include <string>
+
+namespace engine::sdl {
+
+struct AppOptions {
+    std::string assetRoot;                 // the folder with scenes/, templates/, config/
+    std::optional<int> sceneIndex;         // build index of the first scene; default 0
+    std::optional<std::string> sceneFile;  // a scene outside the build list instead
+    std::string dataDir;                   // stored preferences; empty: PlayerPrefs::DefaultDataDir()
+    // A phone's 20:9 shape instead of 16:9: 1600×720, or 720×1600 with portrait.
+    bool phone = false;
+    bool portrait = false;
+    bool fullscreen = false;  // start in (desktop) fullscreen; F11 or Alt+Enter toggles
+    std::string title = "Schildwacht";
+};
+
+// The window's starting size in screen points (before fitting it onto the display).
+struct WindowSize {
+    int width, height;
+};
+WindowSize StartSize(const AppOptions& options);
+
+// Runs until the window is closed. Returns the process exit status: 0 after a normal end,
+// 1 (with a one-line reason on stderr) when there is no display or the first scene fails.
+int RunWindowed(const AppOptions& options);
+
+}  // namespace engine::sdl

@@ -1,0 +1,97 @@
+#pragma once
+// The engine's Renderer over SDL2: SdlRenderer draws with an SDL_Renderer that the window owner
+// made; OffscreenRenderer draws into an image in memory with SDL's software renderer (no
+// window, no video driver), for screenshots and tests.
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+
+// Declared here so users of this header need no SDL headers of their own.
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Vertex;
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine::sdl {
+
+struct SdlRendererSettings {
+    // A TrueType font file. Empty: $SCHILDWACHT_FONT, then DejaVu Sans from the usual folders.
+    std::string fontPath;
+};
+
+// The font text is drawn with: the setting, the environment, then a search; empty when none.
+std::string FindFont(const std::string& setting = "");
+
+class SdlRenderer : public Renderer {
+public:
+    // Does not take ownership of the SDL_Renderer.
+    explicit SdlRenderer(SDL_Renderer* renderer, SdlRendererSettings settings = {});
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    Vec2 OutputSize() const override;
+    void Clear(Color c) override;
+    void FillRect(const Rect& r, Color c) override;
+    void DrawRectOutline(const Rect& r, Color c, float thickness) override;
+    void FillCircle(Vec2 centre, float radius, Color c) override;
+    void FillPolygon(const std::vector<Vec2>& points, Color c) override;
+    void DrawLine(Vec2 a, Vec2 b, float width, Color c) override;
+    void DrawImage(const std::string& path, const Rect& dst, float degrees, Color tint) override;
+    void DrawImageFlipped(const std::string& path, const Rect& dst, float degrees, Color tint, bool flipX,
+                          bool flipY) override;
+    void DrawText(const std::string& text, Vec2 pos, float sizePx, Color c, TextAlign align) override;
+    Vec2 MeasureText(const std::string& text, float sizePx) override;
+    void Present() override;
+
+    SDL_Renderer* sdl() const { return renderer_; }
+    const std::string& fontPath() const { return fontPath_; }
+    // Forgets loaded images and rendered text (after the renderer's textures were lost).
+    void DropTextures();
+
+protected:
+    SdlRenderer(SdlRendererSettings settings);  // the target comes later (SetTarget)
+    void SetTarget(SDL_Renderer* renderer);
+
+private:
+    TTF_Font* Font(float sizePx);
+    SDL_Texture* Image(const std::string& path);
+    SDL_Texture* TextLine(const std::string& line, TTF_Font* font, int size, Vec2* sizeOut);
+    void Geometry(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
+
+    SDL_Renderer* renderer_ = nullptr;
+    std::string fontPath_;
+    bool ttf_ = false;
+    bool fontReported_ = false;
+    std::map<int, TTF_Font*> fonts_;
+    std::map<std::string, SDL_Texture*> images_;  // null for files that failed, logged once
+    struct TextEntry {
+        SDL_Texture* texture;
+        int w, h;
+    };
+    std::map<std::pair<int, std::string>, TextEntry> texts_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+class OffscreenRenderer final : public SdlRenderer {
+public:
+    OffscreenRenderer(int width, int height, SdlRendererSettings settings = {});
+    ~OffscreenRenderer() override;
+
+    // Writes the image as PNG; false (and an error line) on failure.
+    bool SavePng(const std::string& path);
+    // The pixel at (x, y) as drawn so far, channels 0..1.
+    Color ReadPixel(int x, int y);
+    SDL_Surface* surface() const { return surface_; }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,105 @@
+#pragma once
+// The navigation of one world: the loaded scene's mesh (built when the scene loads, from its
+// navigation setting and its wall colliders) and the crowd of agents walking on it.
+//
+// Walls are the enabled, non-trigger box, circle, polygon and edge colliders on layer 6 of the
+// objects active when the scene has loaded, where they stand then. A door that slides away later
+// stays a wall at its starting place; one that slides in later was never a wall. Agents keep to
+// the mesh either way, and the door's own collider still stops bodies.
+//
+// The crowd steps once a frame, before the per-frame hooks (World::Frame calls Step). A target
+// that moves a little each frame only slides the end of each agent's path along the mesh; full
+// path searches go through the crowd's budgeted queue, when the target has jumped, when the
+// slide met a wall, or now and then to straighten a path that has trailed after a moving target.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/nav/NavMeshBuilder.h"
+#include "engine/nav/NavSettings.h"
+
+class dtNavMeshQuery;
+class dtCrowd;
+class dtQueryFilter;
+struct dtCrowdAgent;
+
+namespace engine {
+
+class NavMeshAgent;
+class World;
+
+class NavWorld {
+public:
+    // How far (in x and in y) a destination, a new agent or a warp may lie off the mesh.
+    static constexpr float kSearchRange = 2.0f;
+    static constexpr int kWallLayer = 6;
+
+    explicit NavWorld(World& world);
+    ~NavWorld();
+    NavWorld(const NavWorld&) = delete;
+    NavWorld& operator=(const NavWorld&) = delete;
+
+    // Builds the mesh of the scene just loaded, from the world's scene settings and its walls.
+    // A scene without a navigation setting gets no mesh; a setting that is wrong, or leaves no
+    // walkable polygons, throws SceneError naming sceneFile. Active agents join the new crowd.
+    void Build(const std::string& sceneFile);
+    // Drops the mesh; agents stay registered and join the next mesh.
+    void Clear();
+
+    // One crowd step of dt scaled seconds; nothing moves when dt is 0 (paused).
+    void Step(float dt);
+
+    bool hasMesh() const { return mesh_ != nullptr; }
+    const NavSettings& settings() const { return settings_; }
+    int polygonCount() const { return polygons_; }
+    int crowdCapacity() const { return capacity_; }
+    int agentsOnMesh() const;
+
+    // The nearest mesh point within range (in x and in y) of p.
+    bool NearestPoint(Vec2 p, Vec2* out, float range = kSearchRange) const;
+    // The corners of the shortest path between the mesh points nearest to from and to, both
+    // ends included; empty when either has no mesh point in reach or no path joins them.
+    std::vector<Vec2> FindPath(Vec2 from, Vec2 to) const;
+
+private:
+    friend class NavMeshAgent;
+
+    void Register(NavMeshAgent* a);
+    void Unregister(NavMeshAgent* a);
+    // Puts the agent on the crowd at the mesh point nearest to its object; false when off the mesh.
+    bool Place(NavMeshAgent& a);
+    void Unplace(NavMeshAgent& a);
+    bool Nearest(Vec2 p, float range, Vec2* out, unsigned int* ref) const;
+    void CreateCrowd(int capacity);
+    void GrowCrowd();
+    dtCrowdAgent* CrowdAgent(const NavMeshAgent& a) const;
+
+    // Step parts, per agent.
+    void FollowObject(NavMeshAgent& a, dtCrowdAgent& ag);
+    void ApplyDestination(NavMeshAgent& a, dtCrowdAgent& ag);
+    void ApplyParameters(NavMeshAgent& a, dtCrowdAgent& ag);
+    void KeepSpeed(NavMeshAgent& a, dtCrowdAgent& ag, float dt);
+    void MoveObject(NavMeshAgent& a, dtCrowdAgent& ag, float dt);
+    float PathLength(const NavMeshAgent& a, dtCrowdAgent& ag) const;
+
+    World& world_;
+    NavSettings settings_;
+    NavMeshPtr mesh_;
+    int polygons_ = 0;
+    struct QueryDeleter {
+        void operator()(dtNavMeshQuery* q) const;
+    };
+    struct CrowdDeleter {
+        void operator()(dtCrowd* c) const;
+    };
+    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
+    std::unique_ptr<dtQueryFilter> filter_;
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
+    int capacity_ = 0;
+    int placed_ = 0;
+    double clock_ = 0;  // scaled seconds of crowd steps
+    std::vector<NavMeshAgent*> agents_;
+};
+
+}  // namespace engine

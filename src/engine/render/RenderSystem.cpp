@@ -1,0 +1,42 @@
+#include "engine/render/RenderSystem.h"
+
+#include <algorithm>
+
+#include "engine/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TrailRenderer.h"
+
+namespace engine {
+
+CameraView RenderSystem::ViewOf(const World& world, Vec2 pixels) {
+    CameraView v;
+    if (const Camera* cam = Camera::main(world)) v = cam->view();
+    v.pixels = pixels;
+    return v;
+}
+
+void RenderSystem::Draw(World& world, Renderer& renderer) {
+    const Vec2 pixels = renderer.OutputSize();
+    Camera::SetOutputSize(pixels);
+    const Camera* cam = Camera::main(world);
+    const CameraView view = ViewOf(world, pixels);
+    renderer.Clear(cam ? cam->backgroundColor : Color{0, 0, 0, 1});
+
+    std::vector<WorldRenderer*> items;
+    auto collect = [&items](auto&& list) {
+        for (WorldRenderer* w : list)
+            if (!w->gameObject().pendingDestroy()) items.push_back(w);
+    };
+    collect(world.FindAll<SpriteRenderer>());
+    collect(world.FindAll<LineRenderer>());
+    collect(world.FindAll<TrailRenderer>());
+    std::sort(items.begin(), items.end(), [](const WorldRenderer* a, const WorldRenderer* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return a->creationIndex() < b->creationIndex();
+    });
+    for (WorldRenderer* w : items) world.Guard(w, "Draw", [&] { w->Draw(renderer, view); });
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+#pragma once
+// Sprites described in data: assets/sprites/NAME.json lists layers of primitives in the
+// sprite's own units (y up; a sprite of size 1 spans -0.5..0.5), drawn in order. Layer kinds:
+//   {"type":"circle",  "center":[x,y], "radius":r, "color":C}
+//   {"type":"ellipse", "center":[x,y], "radii":[rx,ry], "color":C}
+//   {"type":"rect",    "center":[x,y], "size":[w,h], "rotation":deg, "color":C}
+//   {"type":"polygon", "points":[[x,y],...], "color":C}          (convex, 3 points or more)
+//   {"type":"line",    "from":[x,y], "to":[x,y], "width":w, "color":C}
+//   {"type":"arc",     "center":[x,y], "radius":r, "width":w, "from":deg, "to":deg, "color":C}
+// C is "#rrggbb", "#rrggbbaa" or [r,g,b(,a)] in 0..1. See docs/art.md.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Reflection.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+// Everything a shape file turns into: circles, convex polygons and thick lines.
+struct ShapePrimitive {
+    enum class Kind { Circle, Polygon, Line };
+    Kind kind = Kind::Polygon;
+    Color color{};
+    std::vector<Vec2> points;  // polygon corners; a line's two ends; a circle's centre
+    float radius = 0;          // circle
+    float width = 0;           // line
+};
+
+struct SpriteShape {
+    std::string name;
+    std::vector<ShapePrimitive> primitives;
+    Rect bounds;  // in shape units, y up (x, y is the lower-left corner)
+};
+
+class ShapeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses a shape file once and keeps it; throws ShapeError naming the file and the layer.
+std::shared_ptr<const SpriteShape> LoadSpriteShape(const std::string& path);
+// Parses shape text (path is only for messages).
+std::shared_ptr<const SpriteShape> ParseSpriteShape(const std::string& text, const std::string& path);
+void ClearSpriteShapeCache();
+
+// A shape field: the name as written ("player" for sprites/player.json) and the parsed shape.
+struct ShapeRef {
+    std::string name;
+    std::shared_ptr<const SpriteShape> shape;
+    bool empty() const { return name.empty(); }
+};
+
+// An image field: a file in sprites/ ("door.png") and its full path.
+struct ImageRef {
+    std::string name;
+    std::string path;
+    bool empty() const { return name.empty(); }
+};
+
+template <>
+struct Codec<ShapeRef> {
+    static constexpr const char* name = "sprite shape name (sprites/NAME.json)";
+    static void Read(const json& v, ShapeRef& out, LoadContext& ctx);
+    static json Write(const ShapeRef& s) { return s.empty() ? json(nullptr) : json(s.name); }
+};
+
+template <>
+struct Codec<ImageRef> {
+    static constexpr const char* name = "image file in sprites/";
+    static void Read(const json& v, ImageRef& out, LoadContext& ctx);
+    static json Write(const ImageRef& i) { return i.empty() ? json(nullptr) : json(i.name); }
+};
+
+// A sprite's placement on screen: shape units → output pixels.
+struct SpritePlacement {
+    Vec2 origin;  // pixels of the shape's (0, 0)
+    Vec2 axisX;   // pixels per shape unit along the shape's x axis
+    Vec2 axisY;   // ... along its y axis
+    Vec2 Map(Vec2 p) const { return origin + axisX * p.x + axisY * p.y; }
+};
+
+// Draws the shape with every layer's colour multiplied by tint.
+void DrawSpriteShape(Renderer& r, const SpriteShape& shape, const SpritePlacement& at, Color tint);
+
+inline Color MultiplyColor(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+// A filled rectangle, or an image file stretched over the element, tinted by colour. A visible
+// image (alpha above zero) with raycastTarget set covers touches to whatever lies below it.
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Reflection.h"
+
+namespace engine::ui {
+
+class Image : public Component {
+public:
+    Color color = Color::White();
+    std::string sprite;  // PNG path relative to the asset folder; empty draws a plain rectangle
+    bool raycastTarget = true;
+
+    bool BlocksPointer() const { return raycastTarget && color.a > 0; }
+
+    static void Reflect(Type<Image>& t) { ReflectFields(t); }
+
+protected:
+    template <class T>
+    static void ReflectFields(Type<T>& t) {
+        t.field("color", &Image::color).field("sprite", &Image::sprite).field("raycastTarget", &Image::raycastTarget);
+    }
+};
+
+// A background image; the same as Image with a see-through default.
+class Panel : public Image {
+public:
+    Panel() { color = {1, 1, 1, 100.0f / 255.0f}; }
+    static void Reflect(Type<Panel>& t) { ReflectFields(t); }
+};
+
+}  // namespace engine::ui

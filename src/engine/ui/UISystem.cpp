@@ -1,0 +1,224 @@
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Time.h"
+#include "engine/World.h"
+#include "engine/platform/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+
+namespace engine::ui {
+namespace {
+
+constexpr Color kButtonFace{0.85f, 0.85f, 0.85f, 1};
+
+// canvas point = offset + scale * point in the unscaled layout
+struct Affine {
+    Vec2 offset{};
+    Vec2 scale{1, 1};
+    Vec2 Apply(Vec2 q) const { return {offset.x + scale.x * q.x, offset.y + scale.y * q.y}; }
+};
+
+template <class T>
+T* Enabled(const GameObject& o) {
+    T* c = o.GetComponent<T>();
+    return c && c->enabled ? c : nullptr;
+}
+
+// The control on an object that takes pointers, with the component that owns its claims.
+std::pair<PointerTarget*, Component*> TargetOf(const GameObject& o) {
+    for (const auto& c : o.components())
+        if (c->enabled)
+            if (auto* t = dynamic_cast<PointerTarget*>(c.get())) return {t, c.get()};
+    return {nullptr, nullptr};
+}
+
+bool Blocks(const GameObject& o) {
+    const Image* img = Enabled<Image>(o);
+    return img && img->BlocksPointer();
+}
+
+void Visit(GameObject* o, Canvas* canvas, const UIRect& r, const Affine& a, float k, float screenH,
+           std::vector<UISystem::Node>& out);
+
+// A child element: its rectangle inside the parent's, then its own scale about its pivot.
+void Collect(GameObject* o, Canvas* canvas, const UIRect& parentRect, const Affine& parentA, float k, float screenH,
+             std::vector<UISystem::Node>& out) {
+    UIRect r = parentRect;
+    Vec2 pivot = r.center();
+    if (const RectTransform* rt = o->GetComponent<RectTransform>()) {
+        r = rt->ResolveIn(parentRect);
+        pivot = {r.x + r.width * rt->pivot.x, r.y + r.height * rt->pivot.y};
+    }
+    // The object's scale acts about its pivot and carries down to its children.
+    const Vec2 s = o->transform().localScale();
+    Affine a;
+    a.scale = {parentA.scale.x * s.x, parentA.scale.y * s.y};
+    const Vec2 at = parentA.Apply(pivot);
+    a.offset = {at.x - a.scale.x * pivot.x, at.y - a.scale.y * pivot.y};
+    Visit(o, canvas, r, a, k, screenH, out);
+}
+
+// An element whose rectangle and placement are known: it, then its shown children.
+void Visit(GameObject* o, Canvas* canvas, const UIRect& r, const Affine& a, float k, float screenH,
+           std::vector<UISystem::Node>& out) {
+    const Vec2 p0 = a.Apply(r.min()), p1 = a.Apply({r.xMax(), r.yMax()});
+    const float x0 = std::min(p0.x, p1.x), x1 = std::max(p0.x, p1.x);
+    const float y0 = std::min(p0.y, p1.y), y1 = std::max(p0.y, p1.y);
+    UISystem::Node n;
+    n.object = o;
+    n.canvas = canvas;
+    n.screen = {x0 * k, screenH - y1 * k, (x1 - x0) * k, (y1 - y0) * k};
+    n.pixelsPerUnit = k * std::abs(a.scale.y);
+    out.push_back(n);
+    for (GameObject* child : o->children())
+        if (child->activeSelf()) Collect(child, canvas, r, a, k, screenH, out);
+}
+
+}  // namespace
+
+std::vector<UISystem::Node> UISystem::Layout(World& world, Vec2 outputSize) {
+    std::vector<Canvas*> roots;
+    for (Canvas* c : world.FindAll<Canvas>()) {
+        c->SetScreenSize(outputSize);
+        if (c->IsRoot()) roots.push_back(c);
+    }
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<Node> nodes;
+    for (Canvas* c : roots) {
+        const Vec2 size = c->size();
+        Visit(&c->gameObject(), c, {0, 0, size.x, size.y}, Affine{}, c->scaleFactor(), c->screenSize().y, nodes);
+    }
+    return nodes;
+}
+
+void UISystem::ProcessInput(World& world, Renderer& renderer) {
+    const std::vector<Node> nodes = Layout(world, renderer.OutputSize());
+    auto placement = [](const Node& n) { return Placement{n.screen, n.pixelsPerUnit}; };
+
+    // Copied: a click may start a scene change or add objects, but never touches the pointers.
+    const std::vector<Pointer> pointers = Input::Pointers();
+    for (const Pointer& p : pointers) {
+        const void* owner = Input::ClaimOf(p.id);
+        if (!owner) {
+            if (!p.pressed) continue;
+            for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+                if (!it->screen.Contains(p.position) || !it->object->activeInHierarchy()) continue;
+                auto [target, component] = TargetOf(*it->object);
+                if (target) {
+                    Input::Claim(p.id, component);
+                    if (target->AcceptsPointer()) {
+                        target->OnPointerDown(p, placement(*it));
+                        if (p.released) target->OnPointerUp(p, placement(*it));
+                    }
+                    break;
+                }
+                if (Blocks(*it->object)) {
+                    Input::Claim(p.id, it->object);
+                    break;
+                }
+            }
+            continue;
+        }
+        for (const Node& n : nodes) {
+            auto [target, component] = TargetOf(*n.object);
+            if (component != owner) continue;
+            if (component->isActiveAndEnabled()) {
+                if (p.released) target->OnPointerUp(p, placement(n));
+                else target->OnPointerMove(p, placement(n));
+            }
+            break;
+        }
+    }
+
+    // Keys and gamepad buttons click every shown button bound to them.
+    std::vector<Button*> keyed;
+    for (const Node& n : nodes)
+        if (Button* b = Enabled<Button>(*n.object); b && b->interactable) {
+            const bool byKey = !b->key.empty() && Input::GetKeyDown(b->key);
+            const bool byPad = b->gamepadButton && Input::GetGamepadButtonDown(*b->gamepadButton);
+            if (byKey || byPad) keyed.push_back(b);
+        }
+    for (Button* b : keyed) b->Click();  // Click() skips a button an earlier click has hidden
+
+    for (const Node& n : nodes)
+        if (Joystick* j = Enabled<Joystick>(*n.object); j && j->isActiveAndEnabled())
+            j->UpdateDesktop(Time::unscaledDeltaTime);
+}
+
+void UISystem::Draw(World& world, Renderer& renderer) {
+    for (const Node& n : Layout(world, renderer.OutputSize())) DrawNode(n, world, renderer);
+}
+
+void UISystem::DrawNode(const Node& n, World& world, Renderer& r) const {
+    const GameObject& o = *n.object;
+    const Rect& s = n.screen;
+    const Vec2 centre{s.x + s.w * 0.5f, s.y + s.h * 0.5f};
+
+    const Button* button = Enabled<Button>(o);
+    const Color tint = button ? button->tint() : Color::White();
+    const Image* image = Enabled<Image>(o);
+    if (image) {
+        const Color c = Multiply(image->color, tint);
+        if (c.a > 0) {
+            if (image->sprite.empty()) {
+                r.FillRect(s, c);
+            } else {
+                const bool absolute = image->sprite.front() == '/' || world.assetRoot().empty();
+                r.DrawImage(absolute ? image->sprite : world.assetRoot() + "/" + image->sprite, s, 0, c);
+            }
+        }
+    } else if (button) {
+        r.FillRect(s, Multiply(kButtonFace, tint));
+    }
+
+    if (const Slider* sl = Enabled<Slider>(o)) {
+        const float fade = sl->interactable ? 1.0f : 0.5f;
+        auto faded = [fade](Color c) { return Color{c.r, c.g, c.b, c.a * fade}; };
+        const float trackH = s.h * 0.35f, t = sl->normalizedValue();
+        r.FillRect({s.x, centre.y - trackH * 0.5f, s.w, trackH}, faded(sl->backgroundColor));
+        r.FillRect({s.x, centre.y - trackH * 0.5f, s.w * t, trackH}, faded(sl->fillColor));
+        r.FillCircle({s.x + s.w * t, centre.y}, s.h * 0.5f, faded(sl->handleColor));
+    }
+
+    if (const Joystick* j = Enabled<Joystick>(o)) {
+        const float radius = std::min(s.w, s.h) * 0.5f;
+        if (!image) r.FillCircle(centre, radius, j->backgroundColor);
+        if (!j->handleRect) {
+            const UIRect local = RectOf(o);
+            const Vec2 off = j->handleOffset();
+            const float sx = local.width > 0 ? s.w / local.width : 0, sy = local.height > 0 ? s.h / local.height : 0;
+            r.FillCircle({centre.x + off.x * sx, centre.y - off.y * sy}, radius * 0.45f, j->handleColor);
+        }
+    }
+
+    if (const Text* t = Enabled<Text>(o); t && !t->text.empty() && t->color.a > 0) {
+        const float px = t->fontSize * n.pixelsPerUnit;
+        std::vector<std::string> lines;
+        for (size_t start = 0;;) {
+            const size_t nl = t->text.find('\n', start);
+            lines.push_back(t->text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+        const float lineH = r.MeasureText("Ag", px).y;
+        const float total = lineH * static_cast<float>(lines.size());
+        const int a = static_cast<int>(t->alignment);
+        const int row = a / 3, col = a % 3;
+        const float top = row == 0 ? s.y : row == 1 ? s.y + (s.h - total) * 0.5f : s.y + s.h - total;
+        const float x = col == 0 ? s.x : col == 1 ? centre.x : s.x + s.w;
+        const TextAlign align = col == 0 ? TextAlign::Left : col == 1 ? TextAlign::Center : TextAlign::Right;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!lines[i].empty()) r.DrawText(lines[i], {x, top + lineH * static_cast<float>(i)}, px, t->color, align);
+    }
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,4 @@
+#include "game/boss/BossLives.h"
+
+using game::BossLives;
+SCHILDWACHT_COMPONENT(BossLives);

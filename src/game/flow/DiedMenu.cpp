@@ -1,0 +1,4 @@
+#include "game/flow/DiedMenu.h"
+
+using game::DiedMenu;
+SCHILDWACHT_COMPONENT(DiedMenu);

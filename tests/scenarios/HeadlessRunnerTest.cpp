@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "support/RunBinary.h"
+#include "support/TempAssets.h"
+
+using testing_support::ReadFile;
+using testing_support::RunGame;
+using testing_support::TempAssets;
+using testing_support::TraceLines;
+
+namespace {
+
+class HeadlessRunner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        assets_.Write("scenes/build.json", R"({"scenes": ["Zero.json", "One.json"]})");
+        assets_.Write("scenes/Zero.json", R"({"objects": [{"name": "Marker", "position": [1, 2]}]})");
+        assets_.Write("scenes/One.json", R"({"objects": [{"name": "Other"}]})");
+    }
+    std::vector<std::string> Base() const { return {"--headless", "--assets", assets_.root()}; }
+    std::string Path(const std::string& rel) const { return assets_.root() + "/" + rel; }
+
+    TempAssets assets_;
+};
+
+}  // namespace
+
+TEST_F(HeadlessRunner, ScriptActionsWatchesAndEndLine) {
+    assets_.Write("s.json", R"({"actions": [
+        {"at": 0.25, "set": "Marker.position", "value": [3, 4]},
+        {"at": 0.5, "set": "Nothing.position", "value": [0, 0]}],
+      "watch": ["Marker.position", "Marker.active", "Nothing:Thing.x"], "every": 0.5})");
+    auto r = RunGame([&] {
+        auto a = Base();
+        a.insert(a.end(), {"--seconds", "1", "--script", Path("s.json"), "--trace", Path("t.jsonl")});
+        return a;
+    }());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto lines = TraceLines(Path("t.jsonl"));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.front()["scene"], 0);
+    bool sawError = false, sawMoved = false;
+    for (const auto& l : lines) {
+        if (l.contains("log") && l["log"] == "error") sawError = l["text"].get<std::string>().find("Nothing") != std::string::npos;
+        if (l.contains("watch") && l["watch"]["Marker.position"] == nlohmann::json::array({3.0, 4.0})) {
+            sawMoved = true;
+            EXPECT_TRUE(l["watch"]["Nothing:Thing.x"].is_null());
+        }
+    }
+    EXPECT_TRUE(sawError) << "a path that names nothing is an error line, not a crash";
+    EXPECT_TRUE(sawMoved);
+    EXPECT_EQ(lines.back()["end"]["scene"], 0);
+    EXPECT_DOUBLE_EQ(lines.back()["t"].get<double>(), 1.0);
+    EXPECT_EQ(lines.back()["frame"], 60);
+}
+
+TEST_F(HeadlessRunner, SameSceneAndScriptGiveTheSameBytes) {
+    assets_.Write("s.json", R"({"actions": [{"at": 0.1, "set": "Marker.rotation", "value": 33.3}],
+      "watch": ["Marker.rotation", "Marker.position"], "every": 0.1})");
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        auto a = Base();
+        a.insert(a.end(), {"--scene", "1", "--frames", "45", "--dt", "0.0125", "--script", Path("s.json"), "--trace",
+                           Path("t.jsonl")});
+        auto r = RunGame(a);
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (run == 0) first = ReadFile(Path("t.jsonl"));
+        else EXPECT_EQ(first, ReadFile(Path("t.jsonl")));
+    }
+    EXPECT_FALSE(first.empty());
+}
+
+TEST_F(HeadlessRunner, BadArgumentsScenesAndScriptsExitWithAReason) {
+    assets_.Write("broken.json", "{\"actions\": [\n  {\"at\": 1, \"jump\": true}\n]}");
+    assets_.Write("scenes/Bad.json", R"({"objects": [{"name": "A", "components": {"Nope": {}}}]})");
+    struct Case {
+        std::vector<std::string> extra;
+        int status;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{"--frames", "x"}, 2, "--frames"},
+        {{"--seconds", "1", "--frames", "2"}, 2, "not both"},
+        {{"--warp"}, 2, "--warp"},
+        {{"--scene", "7"}, 1, "build index 7"},
+        {{"--scene-file", Path("scenes/Bad.json")}, 1, "unknown component type \"Nope\""},
+        {{"--scene-file", Path("scenes/Missing.json")}, 1, "cannot open"},
+        {{"--script", Path("broken.json")}, 1, "unknown key \"jump\""},
+        {{"--screenshot", Path("out.jpg")}, 2, ".png"},
+    };
+    for (const Case& c : cases) {
+        auto a = Base();
+        a.insert(a.end(), c.extra.begin(), c.extra.end());
+        auto r = RunGame(a);
+        EXPECT_EQ(r.status, c.status) << c.extra.front() << ": " << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line: " << r.output;
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// A world on the game's real assets with a fixture scene from tests/game/fixtures, stepped at a
+// fixed frame time, plus helpers to read what the player would hear.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/World.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/ui/Joystick.h"
+#include "game/services/Audio_Manager.h"
+
+namespace testing_support {
+
+class GameFixture : public ::testing::Test {
+protected:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    void Load(const std::string& fixture, int buildIndex = -1) {
+        engine::log::SetConsole(false);
+        engine::PlayerPrefs::OpenInMemory();
+        engine::Input::Reset();
+        engine::audio::SetBackend(std::make_unique<engine::SilentAudioBackend>());
+        logId_ = engine::log::AddListener([this](engine::log::Level l, const std::string& t) {
+            (l == engine::log::Level::Error ? errors : infos).push_back(t);
+        });
+        world = std::make_unique<engine::World>(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets");
+        world->LoadSceneFileNow(std::string(SCHILDWACHT_SOURCE_DIR) + "/tests/game/fixtures/" + fixture, buildIndex);
+    }
+    void TearDown() override {
+        world.reset();
+        engine::log::RemoveListener(logId_);
+        engine::Time::timeScale = 1;
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world->Frame(kFrame);
+    }
+    void Seconds(float s) { Frames(static_cast<int>(s / kFrame + 0.5f)); }
+
+    engine::GameObject* Object(const std::string& path) const {
+        engine::GameObject* o = world->FindPath(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    template <class T>
+    T* Get(const std::string& path) const {
+        engine::GameObject* o = Object(path);
+        return o ? o->GetComponent<T>() : nullptr;
+    }
+
+    // How many times the named sound has been started.
+    int Plays(const std::string& name) const {
+        auto* manager = world->FindFirst<game::Audio_Manager>();
+        if (!manager) return 0;
+        for (const auto& s : manager->sounds) {
+            if (s.name != name) continue;
+            const auto* source = s.source.get();
+            if (!source || source->voice() == engine::kNoVoice) return 0;
+            auto& backend = static_cast<engine::SilentAudioBackend&>(engine::audio::Backend());
+            return backend.PlayCount(source->voice());
+        }
+        return 0;
+    }
+
+    engine::ui::Joystick* Stick() const { return Get<engine::ui::Joystick>("PlayerUI/Joystick"); }
+
+    std::unique_ptr<engine::World> world;
+    std::vector<std::string> errors, infos;
+
+private:
+    int logId_ = 0;
+};
+
+}  // namespace testing_support
