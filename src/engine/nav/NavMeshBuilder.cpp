@@ -148,7 +148,7 @@ NavMeshBuild BuildNavMesh(const NavSettings& s, const std::vector<std::vector<Ve
             "no walkable polygons: the walls and the agent radius leave nothing of the walkable area";
         return result;
     }
-    if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, 0.0f, 0.0f, *dmesh)) {
+    if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, 6 * s.cellSize, kCellHeight, *dmesh)) {
         result.error = "Recast could not build the detail mesh";
         return result;
     }

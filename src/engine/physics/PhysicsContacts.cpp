@@ -133,7 +133,6 @@ void PhysicsWorld::DeliverTo(Collider& receiver, const Collision& collision, boo
         else world_.Guard(c, "OnCollisionEnter", [c, &collision] { c->OnCollisionEnter(collision); });
     }
     receivers_.resize(base);
-    if (receiver.attachedRigidbody() && reinterpret_cast<Component*>(receiver.attachedRigidbody())) { GameObject* p = receiver.gameObject().parent(); if (p) for (const auto& comp : p->components()) if (comp->isActiveAndEnabled()) { if (trigger) comp->OnTriggerEnter(collision); else comp->OnCollisionEnter(collision);} }
 }
 
 }  // namespace engine

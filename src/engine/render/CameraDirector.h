@@ -8,6 +8,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
+#include "engine/render/VirtualCamera.h"
 
 namespace engine {
 
@@ -15,7 +16,6 @@ template <class T>
 class Type;
 class World;
 class Camera;
-class VirtualCamera;
 
 class CameraDirector : public Component {
 public:

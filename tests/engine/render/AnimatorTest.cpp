@@ -68,7 +68,8 @@ protected:
             "Chain": {"duration": 0.2,
                       "events": [{"time": 0.1, "method": "GoOnce"}, {"time": 0.15, "method": "Ping", "args": [3]}]},
             "Start": {"duration": 1, "loop": true, "events": [{"time": 0, "method": "Ping", "args": [4]}]},
-            "Orphan": {"duration": 0.2, "loop": true, "events": [{"time": 0.1, "method": "NobodyHasThis"}]}
+            "Orphan": {"duration": 0.2, "loop": true, "events": [{"time": 0.1, "method": "NobodyHasThis"}]},
+            "Child":  {"duration": 1, "tracks": {"Head:SpriteRenderer.color": [[0, "#000000"], [1, "#ff0000"]]}}
           }})");
         listener_ = engine::log::AddListener([this](engine::log::Level level, const std::string& line) {
             if (level == engine::log::Level::Error) errors_.push_back(line);
@@ -187,6 +188,21 @@ TEST_F(Animation, EventWithoutReceiverIsReportedOnceAndPlayGoesOn) {
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_NE(errors_[0].find("NobodyHasThis"), std::string::npos) << errors_[0];
     EXPECT_EQ(anim_->currentState(), "Orphan");
+}
+
+TEST_F(Animation, ChildTrackAnimatesTheNamedDescendantOnly) {
+    anim_->Play("Child");
+    ASSERT_EQ(errors_.size(), 1u) << "no child 'Head' yet";
+    EXPECT_NE(errors_[0].find("Head"), std::string::npos) << errors_[0];
+
+    auto* head = world_->CreateObject("Head", object_)->AddComponent<SpriteRenderer>();
+    anim_->Play("Idle");
+    anim_->Play("Child");
+    anim_->Advance(0.5f);
+    EXPECT_NEAR(head->color.r, 0.5f, 1e-5f);
+    EXPECT_NEAR(head->color.g, 0.0f, 1e-5f);
+    EXPECT_EQ(sprite_->color, Color::White()) << "the animator's own sprite is not the target";
+    EXPECT_EQ(errors_.size(), 1u);
 }
 
 TEST_F(Animation, DefaultStateStartsOnActivationAndAgainAfterReactivation) {
