@@ -140,13 +140,6 @@ void NavWorld::CreateCrowd(int capacity) {
         capacity_ = 0;
         return;
     }
-    // Few velocity samples: hundreds of agents share a frame, and separation does the rest.
-    dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
-    avoid.velBias = 0.5f;
-    avoid.adaptiveDivs = 5;
-    avoid.adaptiveRings = 2;
-    avoid.adaptiveDepth = 1;
-    crowd_->setObstacleAvoidanceParams(0, &avoid);
     capacity_ = capacity;
 }
 
@@ -251,8 +244,11 @@ bool NavWorld::Place(NavMeshAgent& a) {
     params.collisionQueryRange = params.radius * 8;
     params.pathOptimizationRange = params.radius * 30;
     params.separationWeight = 2;
+    // No velocity-sampling avoidance: it keeps a radius from the mesh's edge, which already
+    // keeps the clearance, so agents could not reach destinations on it. Separation and the
+    // crowd's overlap push keep agents apart.
     params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                         DT_CROWD_SEPARATION | DT_CROWD_OBSTACLE_AVOIDANCE;
+                         DT_CROWD_SEPARATION;
     params.userData = &a;
     float pos[3];
     ToRecast(at, pos);

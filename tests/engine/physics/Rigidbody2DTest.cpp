@@ -300,7 +300,7 @@ TEST(PhysicsBody, DestroyedBodyLeavesItsCollidersAsStaticOnes) {
     auto* col = rb->GetComponent<CircleCollider>();
     w.Destroy(rb);
     w.Frame(kStep);
-    EXPECT_EQ(rb->gameObject().GetComponent<Rigidbody2D>(), nullptr);
+    EXPECT_EQ(col->gameObject().GetComponent<Rigidbody2D>(), nullptr);
     EXPECT_EQ(col->attachedRigidbody(), nullptr);
     RaycastHit hit = Physics2D::Raycast({0, 5}, {0, -1}, 10);
     ASSERT_TRUE(hit) << "the collider is still there, as a wall";

@@ -1,0 +1,27 @@
+#pragma once
+// A health pickup: the player's body walking into it heals by the difficulty's amount.
+#include "engine/Component.h"
+#include "engine/Reflection.h"
+
+namespace game {
+
+class HealthPickup : public engine::Component {
+public:
+    float pickupHealthRegeneration = 20;
+    float simpleHealthRegeneration = 30;
+    float normalHealthRegeneration = 20;
+    float nightmareHealthRegeneration = 10;
+
+    static void Reflect(engine::Type<HealthPickup>& t) {
+        t.field("pickupHealthRegeneration", &HealthPickup::pickupHealthRegeneration)
+            .field("simpleHealthRegeneration", &HealthPickup::simpleHealthRegeneration)
+            .field("normalHealthRegeneration", &HealthPickup::normalHealthRegeneration)
+            .field("nightmareHealthRegeneration", &HealthPickup::nightmareHealthRegeneration);
+    }
+
+private:
+    void Update() override;
+    void OnTriggerEnter(const engine::Collision& other) override;
+};
+
+}  // namespace game
