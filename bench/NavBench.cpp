@@ -71,6 +71,11 @@ void BM_Chase200Agents(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) world.Frame(1.0f / 60.0f);  // paths found, the crowd under way
     for (auto _ : state) world.Frame(1.0f / 60.0f);
     state.counters["agentsOnMesh"] = world.navigation().agentsOnMesh();
+    // How well the crowd keeps up: the bugs' mean distance to the target at the end.
+    float sum = 0;
+    for (auto* agent : world.FindAll<engine::NavMeshAgent>())
+        sum += Vec2::Distance(agent->transform().position(), target->transform().position());
+    state.counters["meanDistanceToTarget"] = sum / 200;
     state.SetLabel("one frame; target under 2 ms");
 }
 BENCHMARK(BM_Chase200Agents)->Unit(benchmark::kMillisecond);

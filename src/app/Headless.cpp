@@ -8,7 +8,12 @@
 #include "app/Script.h"
 #include "app/Trace.h"
 #include "engine/Reflection.h"
+#include "backend/sdl/SdlRenderer.h"
 #include "engine/World.h"
+#include "engine/render/CameraDirector.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UISystem.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Log.h"
@@ -40,8 +45,18 @@ public:
         } unlisten{listener};
 
         engine::Input::Reset();
+        // Same output size as the default window, so layouts and screenshots match the game.
+        if (args_.screenshot) {
+            offscreen_ = std::make_unique<engine::sdl::OffscreenRenderer>(kWidth, kHeight);
+            renderer_ = offscreen_.get();
+        } else {
+            null_ = std::make_unique<engine::NullRenderer>(engine::Vec2{kWidth, kHeight});
+            renderer_ = null_.get();
+        }
         world_.onSceneLoaded = [this](int index) { trace_.Write(Now(), frame_, {{"scene", index}}); };
         world_.hooks.input = [this] { InputPhase(); };
+        world_.hooks.cameras = [this] { engine::CameraDirector::UpdateAll(world_); };
+        world_.hooks.render = [this] { RenderPhase(); };
 
         world_.LoadBuildList();
         if (args_.sceneFile) world_.LoadSceneFileNow(*args_.sceneFile, -1);
@@ -62,6 +77,10 @@ public:
             }
         }
         frame_ = frames;
+        if (args_.screenshot && !shot_) {
+            Draw();
+            Save();
+        }
         if (!script_.watches.empty()) WriteWatches();
         trace_.Write(Now(), frame_,
                      {{"end", {{"scene", world_.activeSceneIndex()}, {"prefs", engine::PlayerPrefs::Snapshot()}}}});
@@ -80,6 +99,26 @@ private:
             RunAction(script_.actions[next_]);
             ++next_;
         }
+        ui_.ProcessInput(world_, *renderer_);
+    }
+
+    // Only a screenshot needs pixels: drawn once, in the frame that reaches --screenshot-at.
+    void RenderPhase() {
+        if (!args_.screenshot || shot_ || !args_.screenshotAt) return;
+        if (Now() + 1e-9 < *args_.screenshotAt) return;
+        Draw();
+        Save();
+    }
+
+    void Draw() {
+        engine::RenderSystem::Draw(world_, *renderer_);
+        ui_.Draw(world_, *renderer_);
+    }
+
+    void Save() {
+        shot_ = true;
+        if (!offscreen_->SavePng(*args_.screenshot))
+            throw std::runtime_error("cannot write screenshot " + *args_.screenshot);
     }
 
     void RunAction(const Action& a) {
@@ -131,8 +170,15 @@ private:
         trace_.Write(Now(), frame_, {{"watch", w}});
     }
 
+    static constexpr float kWidth = 1280, kHeight = 720;
+
     const Args& args_;
     engine::World world_;
+    std::unique_ptr<engine::sdl::OffscreenRenderer> offscreen_;
+    std::unique_ptr<engine::NullRenderer> null_;
+    engine::Renderer* renderer_ = nullptr;
+    engine::ui::UISystem ui_;
+    bool shot_ = false;
     Script script_;
     Trace trace_;
     long long frame_ = 0;

@@ -70,6 +70,32 @@ TEST_F(HeadlessRunner, SameSceneAndScriptGiveTheSameBytes) {
     EXPECT_FALSE(first.empty());
 }
 
+// One body pushed by a constant force: speed = force × time ÷ mass, the same bytes every run,
+// and the stored preferences in the end line.
+TEST_F(HeadlessRunner, PushedBodyTraceIsDeterministicAndCarriesThePreferences) {
+    assets_.Write("scenes/Push.json", R"({"objects": [{"name": "Ball", "components": {
+        "Rigidbody2D": {"mass": 2}, "CircleCollider": {"radius": 0.5}, "ConstantForce2D": {"force": [4, 0]}}}]})");
+    assets_.Write("push.json", R"({"watch": ["Ball.position", "Ball:Rigidbody2D.velocity"], "every": 1})");
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        auto a = Base();
+        a.insert(a.end(), {"--scene-file", Path("scenes/Push.json"), "--seconds", "2", "--script", Path("push.json"),
+                           "--data-dir", Path("data" + std::to_string(run)), "--trace", Path("push.jsonl")});
+        auto r = RunGame(a);
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (run == 0) first = ReadFile(Path("push.jsonl"));
+        else EXPECT_EQ(first, ReadFile(Path("push.jsonl")));
+    }
+    const auto lines = TraceLines(Path("push.jsonl"));
+    nlohmann::json lastWatch;
+    for (const auto& l : lines)
+        if (l.contains("watch")) lastWatch = l["watch"];
+    // 4 N on 2 kg for 2 s: 4 m/s, 4 m travelled.
+    EXPECT_NEAR(lastWatch["Ball:Rigidbody2D.velocity"][0].get<double>(), 4.0, 0.05);
+    EXPECT_NEAR(lastWatch["Ball.position"][0].get<double>(), 4.0, 0.1);
+    EXPECT_TRUE(lines.back()["end"]["prefs"].is_object());
+}
+
 TEST_F(HeadlessRunner, BadArgumentsScenesAndScriptsExitWithAReason) {
     assets_.Write("broken.json", "{\"actions\": [\n  {\"at\": 1, \"jump\": true}\n]}");
     assets_.Write("scenes/Bad.json", R"({"objects": [{"name": "A", "components": {"Nope": {}}}]})");

@@ -130,7 +130,8 @@ std::string RequireString(const nlohmann::json& v, const char* key, const std::s
 
 void CheckKeys(const nlohmann::json& v, std::initializer_list<const char*> allowed, const std::string& where) {
     if (!v.is_object()) throw AudioError(where + ": expected an object");
-    for (auto& [key, value] : v.items()) {
+    for (auto& item : v.items()) {
+        const std::string& key = item.key();
         if (key == "comment") continue;
         if (std::none_of(allowed.begin(), allowed.end(), [&key](const char* a) { return key == a; }))
             throw AudioError(where + "." + key + ": unknown field");

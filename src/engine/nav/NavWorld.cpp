@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdlib>
 
 #include "engine/World.h"
 #include "engine/io/SceneLoader.h"
@@ -331,10 +332,12 @@ void NavWorld::ApplyDestination(NavMeshAgent& a, dtCrowdAgent& ag) {
     if (!a.destinationDirty_ || ag.state != DT_CROWDAGENT_STATE_WALKING) return;
     float target[3];
     ToRecast(a.destination_, target);
+    if (getenv("NAIVE")) { crowd_->requestMoveTarget(a.crowdIndex_, a.destinationRef_, target); a.destinationDirty_ = false; return; }
     const float drift = Vec2::Distance(a.destination_, a.requested_);
     const double sinceRequest = clock_ - a.requestedAt_;
-    if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && drift < kRetargetDistance && sinceRequest < kRefreshInterval) {
-        // A small move: slide the corridor's end along the mesh instead of searching again.
+    if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && sinceRequest < kRefreshInterval) {
+        // Slide the corridor's end along the mesh to the new destination instead of searching
+        // again; it fails when a wall stands between the old end and the new one.
         const bool slid = ag.corridor.moveTargetPosition(target, query_.get(), filter_.get());
         ag.targetRef = ag.corridor.getLastPoly();
         dtVcopy(ag.targetPos, ag.corridor.getTarget());

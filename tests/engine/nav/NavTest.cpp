@@ -202,7 +202,7 @@ TEST_F(Nav, WrongNavigationSettingFailsTheLoadNamingTheFile) {
         {"rectangle upside down", {{"walkableArea", {{5, 5}, {0, 0}}}}, "minX < maxX"},
         {"point not [x, y]", {{"walkableArea", {{0, 0}, {5, "five"}}}}, "walkableArea[1]"},
         {"second shape broken", {{"walkableArea", {{{0, 0}, {5, 5}}, {{1, 1}}}}}, "walkableArea[1]"},
-        {"crossed polygon", {{"walkableArea", {{0, 0}, {4, 0}, {0, 4}, {4, 5}}}}, "cross"},
+        {"crossed polygon", {{"walkableArea", {{0, 0}, {6, 0}, {0, 4}, {4, 6}}}}, "cross"},
         {"negative radius", {{"walkableArea", Area(5, 5)}, {"agentRadius", -1}}, "agentRadius"},
         {"zero cell size", {{"walkableArea", Area(5, 5)}, {"cellSize", 0}}, "cellSize"},
         {"grid far too fine", {{"walkableArea", Area(1000, 1000)}, {"cellSize", 0.01}}, "cellSize"},
