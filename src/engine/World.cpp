@@ -47,6 +47,8 @@ World::~World() {
     // Everything goes, survivors included, with their destroy hooks.
     for (GameObject* r : Roots()) DestroyNow(r);
     objects_.clear();
+    for (auto& e : routines_) e.handle.destroy();  // every owner is gone: no routine is running
+    routines_.clear();
     nav_.reset();  // after the objects: their agents leave it as they go
     physics_.reset();
     // Worlds may end out of order (a test replacing its world): only the current one hands back.
