@@ -59,8 +59,8 @@ void NavMeshAgent::SetDestinationProperty(Vec2 target) {
 }
 
 bool NavMeshAgent::SetDestination(Vec2 target) {
-    if (!registered_) {
-        ReportOnce("SetDestination on an agent that is not active");
+    if (!registered_ || !isActiveAndEnabled()) {
+        ReportOnce("SetDestination on an agent that is not active and enabled");
         return false;
     }
     NavWorld& n = nav();
@@ -88,8 +88,8 @@ void NavMeshAgent::ResetPath() {
 }
 
 bool NavMeshAgent::Warp(Vec2 position) {
-    if (!registered_ || !nav().hasMesh()) {
-        ReportOnce("Warp, but the agent is not on a navigation mesh");
+    if (!registered_ || !isActiveAndEnabled() || !nav().hasMesh()) {
+        ReportOnce("Warp on an agent that is not active and enabled, or in a scene without a navigation mesh");
         return false;
     }
     NavWorld& n = nav();

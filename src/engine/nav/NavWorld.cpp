@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
-#include <cstdlib>
 
 #include "engine/World.h"
 #include "engine/io/SceneLoader.h"
@@ -27,7 +27,8 @@ namespace {
 constexpr int kFirstCapacity = 64;
 constexpr int kQueryNodes = 2048;
 constexpr float kQueryHalfHeight = 1.0f;
-// A destination that moved less than this since its last full search only slides the path's end.
+// While a full search is under way, a destination that moved less than this from the searched
+// one waits for it (the path's end then slides the rest of the way).
 constexpr float kRetargetDistance = 1.0f;
 constexpr float kSlideTolerance = 0.05f;
 // Full searches of one agent are at least this far apart (scaled seconds), and a path that has
@@ -41,6 +42,12 @@ constexpr int kMaxPath = 256;
 constexpr int kMaxCorners = 32;
 
 Vec2 Pos(const dtCrowdAgent& ag) { return FromRecast(ag.npos); }
+
+std::string Num(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
 
 bool Pending(const dtCrowdAgent& ag) {
     return ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
@@ -231,8 +238,8 @@ bool NavWorld::Place(NavMeshAgent& a) {
     Vec2 at;
     unsigned int ref = 0;
     if (!Nearest(p, kSearchRange, &at, &ref)) {
-        a.ReportOnce("no navigation mesh within " + std::to_string(kSearchRange) + " units of (" +
-                     std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+        a.ReportOnce("no navigation mesh within " + Num(kSearchRange) + " units of (" + Num(p.x) + ", " +
+                     Num(p.y) + ")");
         return false;
     }
     if (placed_ >= capacity_) GrowCrowd();
@@ -332,7 +339,6 @@ void NavWorld::ApplyDestination(NavMeshAgent& a, dtCrowdAgent& ag) {
     if (!a.destinationDirty_ || ag.state != DT_CROWDAGENT_STATE_WALKING) return;
     float target[3];
     ToRecast(a.destination_, target);
-    if (getenv("NAIVE")) { crowd_->requestMoveTarget(a.crowdIndex_, a.destinationRef_, target); a.destinationDirty_ = false; return; }
     const float drift = Vec2::Distance(a.destination_, a.requested_);
     const double sinceRequest = clock_ - a.requestedAt_;
     if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && sinceRequest < kRefreshInterval) {

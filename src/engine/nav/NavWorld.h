@@ -8,9 +8,10 @@
 // the mesh either way, and the door's own collider still stops bodies.
 //
 // The crowd steps once a frame, before the per-frame hooks (World::Frame calls Step). A target
-// that moves a little each frame only slides the end of each agent's path along the mesh; full
-// path searches go through the crowd's budgeted queue, when the target has jumped, when the
-// slide met a wall, or now and then to straighten a path that has trailed after a moving target.
+// that moves each frame only slides the end of each agent's path along the mesh; a full path
+// search goes through the crowd's budgeted queue only when a wall stands between the path's old
+// end and the new target, and every two seconds to straighten a path that has trailed after a
+// moving target. One agent asks for a full search at most four times a second.
 #include <memory>
 #include <string>
 #include <vector>

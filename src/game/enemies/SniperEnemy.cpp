@@ -1,11 +1,250 @@
 #include "game/enemies/SniperEnemy.h"
 
+#include <cmath>
+#include <string>
+
+#include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "game/player/BulletManager.h"
+#include "game/player/LivesManager.h"
+#include "game/rooms/CombatRaumManager.h"
+#include "game/services/Audio_Manager.h"
+#include "game/shared/Difficulty.h"
+#include "game/shared/Layers.h"
 
 namespace game {
+namespace {
+
+constexpr float kRayLength = 100;
+constexpr float kWayPointReachedSqr = 0.6f;
+
+// Depth counts like a third coordinate: the object's own plus its parents'.
+float DepthOf(const engine::Transform& t) {
+    float z = 0;
+    for (const engine::Transform* p = &t; p; p = p->parent()) z += p->depth();
+    return z;
+}
+
+// The x and y of the unit vector from one transform to another, depth included in its length.
+engine::Vec2 UnitTowards(const engine::Transform& from, const engine::Transform& to) {
+    const engine::Vec2 d = to.position() - from.position();
+    const float dz = DepthOf(to) - DepthOf(from);
+    const float length = std::sqrt(d.SqrLength() + dz * dz);
+    return length > 1e-5f ? d / length : engine::Vec2{};
+}
+
+}  // namespace
+
+void SniperEnemy::Awake() {
+    myAgent = GetComponent<engine::NavMeshAgent>();
+    // The agent only carries the sniper over the ground; the sniper turns itself to the player.
+    myAgent->updateRotation = false;
+    myAgent->updateUpAxis = false;
+    isMoving = true;
+    StartSpawn();
+    StartRoutine(WaitForWalkTime());
+    combatRaumManager = engine::FindFirst<CombatRaumManager>();
+    if (combatRaumManager) combatRaumManager->EnemySpawned();
+    else engine::log::Error("sniper '" + gameObject().Path() + "' woke in a scene without a CombatRaumManager");
+    StartRoutine(ActivateEnemy());
+    SelectByDifficulty(engine::PlayerPrefs::GetInt(kDifficultyKey), sniperDamage, easySniperDamage,
+                       normalSniperDamage, nightmareSniperDamage);
+}
+
+void SniperEnemy::Update() {
+    if (!enemyActive) return;
+    const engine::Vec2 self = transform().position();
+    const engine::Vec2 player = playerO->transform().position();
+
+    if (isMoving) myAgent->SetDestination(wayPoints.at(currentWayPointIndex - 1)->position());
+
+    playerOutOfDistance = engine::Vec2::Distance(self, player) > snipingDistance;
+
+    if (engine::Physics2D::Linecast(self, player, groundLayer)) {
+        PlayerInSight = false;
+        // A wall cancels a countdown; once locked, the shot goes ahead into the wall.
+        if (isChasing && !isLocking) ResetSniperBools();
+    } else {
+        PlayerInSight = true;
+    }
+
+    if (playerOutOfDistance && PlayerInSight) {
+        if (!isLocking) StartAming();
+    } else if (playerOutOfDistance || PlayerInSight) {
+        if (isAiming) StopAming();
+    }
+
+    const engine::Transform& target = *wayPoints.at(currentWayPointIndex - 1);
+    const float dz = DepthOf(target) - DepthOf(transform());
+    if ((target.position() - transform().position()).SqrLength() + dz * dz < kWayPointReachedSqr) GetNewWayPoint();
+
+    Rotate();
+}
+
+void SniperEnemy::StartAming() {
+    StartAim();
+    aimLine->enabled = true;
+    isAiming = true;
+    myAgent->Stop();
+    isMoving = false;
+    lastPlayerPos = &playerO->transform();
+    DrawDünneLinie();
+    if (!isChasing) StartRoutine(StartSipingCountdown());
+}
+
+void SniperEnemy::StopAming() {
+    aimLine->enabled = false;
+    isAiming = false;
+    myAgent->Resume();
+    isMoving = true;
+    StartWalk();
+}
+
+void SniperEnemy::DrawDünneLinie() {
+    const engine::Vec2 d = UnitTowards(transform(), *lastPlayerPos);
+    const engine::RaycastHit wall = engine::Physics2D::Raycast(transform().position(), d, kRayLength, groundLayer);
+    aimLine->SetPosition(0, transform().position());
+    aimLine->SetPosition(1, wall.point);  // the origin when no wall was met
+    if (!wall) engine::log::Error(" CANNOT HIT WALL");
+}
+
+void SniperEnemy::StartLock() {
+    isAiming = false;
+    const engine::Vec2 d = UnitTowards(transform(), playerO->transform());
+    const engine::RaycastHit wall = engine::Physics2D::Raycast(transform().position(), d, kRayLength, groundLayer);
+    const engine::Vec2 end = wall.point;  // the origin when no wall was met
+    lastPlayerPos = &playerO->transform();
+    // Nothing redraws the thin line from here on: it stays on the locked line.
+    aimLine->SetPosition(1, end);
+    if (!isLocking) StartRoutine(StartLockTime(end, d));
+    isLocking = true;
+}
+
+void SniperEnemy::Shoot(engine::Vec2 endPoint, engine::Vec2 dir) {
+    StartShoot();
+    PlaySound("SniperShot");
+    engine::log::Info("Shoot");
+    thickLine->enabled = true;
+    aimLine->enabled = false;
+    const engine::Vec2 from = transform().position();
+    thickLine->SetPosition(0, from);
+    thickLine->SetPosition(1, endPoint);
+    // From where the sniper stands now, along the direction taken at the lock.
+    const engine::RaycastHit hit = engine::Physics2D::Raycast(from, dir, kRayLength, allesAußerEenemy);
+    if (hit) {
+        switch (hit.layer) {
+            case layers::Player: DamagePlayer_(); break;
+            case layers::Shield: DestroyShield_(); break;
+            case layers::Wall: break;
+            default:
+                engine::log::Info(std::to_string(hit.layer));
+                engine::log::Error("Un problemo");
+                break;
+        }
+    }
+    StartRoutine(WaitForFlashTime());
+}
+
+void SniperEnemy::ResetSniperBools() {
+    StopAllRoutines();
+    // The hit wait ends with the others; without this the flag would hold the animation for good.
+    isPlayingHitAnimation = false;
+    StopAming();
+    thickLine->enabled = false;
+    aimLine->enabled = false;
+    isChasing = false;
+    isAiming = false;
+    isMoving = true;
+    isLocking = false;
+    myAgent->Resume();
+}
+
+void SniperEnemy::Rotate() {
+    const engine::Vec2 away = transform().position() - playerO->transform().position();
+    if (away.SqrLength() == 0) return;  // on top of the player: no direction to face
+    // The local up axis points away from the player, so the sprite's front (-y) faces them.
+    transform().SetRotation(engine::AngleOf(away) - 90.0f);
+}
+
+void SniperEnemy::DamagePlayer_() {
+    LivesManager* lives = playerO->GetComponent<LivesManager>();
+    if (!lives) throw std::runtime_error("the sniper's player object has no LivesManager");
+    lives->ChangePlayerLives(-sniperDamage);
+}
+
+void SniperEnemy::DestroyShield_() {
+    BulletManager* bullets = playerO->GetComponent<BulletManager>();
+    if (!bullets) throw std::runtime_error("the sniper's player object has no BulletManager");
+    bullets->DestroyShield();
+    bullets->StartNewShieldCorutine();
+}
+
+void SniperEnemy::GetNewWayPoint() {
+    if (currentWayPointIndex < static_cast<int>(wayPoints.size())) ++currentWayPointIndex;
+    else currentWayPointIndex = 1;
+}
+
+void SniperEnemy::PlayerOutsightDistance() { playerOutOfDistance = true; }
+
+void SniperEnemy::StartSpawn() { animator->Play("Spawn"); }
+
+void SniperEnemy::StartAim() {
+    if (!isPlayingHitAnimation) animator->Play("Aim");
+}
+
+void SniperEnemy::StartWalk() {
+    if (!isPlayingHitAnimation) animator->Play("Walk");
+}
+
+void SniperEnemy::StartShoot() {
+    if (!isPlayingHitAnimation) animator->Play("Shoot");
+}
+
+void SniperEnemy::StartHit() {
+    isPlayingHitAnimation = true;
+    animator->Play("Hit");
+    StartRoutine(waitAfterHit());
+}
+
+engine::Routine SniperEnemy::WaitForWalkTime() {
+    co_await engine::Wait(camZoomTime);
+    StartWalk();
+}
+
+engine::Routine SniperEnemy::ActivateEnemy() {
+    co_await engine::Wait(inactiveTime);
+    enemyActive = true;
+}
+
+engine::Routine SniperEnemy::StartSipingCountdown() {
+    isChasing = true;
+    co_await engine::Wait(verfolgTime);
+    isAiming = false;
+    StartLock();
+}
+
+engine::Routine SniperEnemy::StartLockTime(engine::Vec2 endPoint, engine::Vec2 dir) {
+    co_await engine::Wait(lockTime);
+    Shoot(endPoint, dir);
+}
+
+engine::Routine SniperEnemy::WaitForFlashTime() {
+    co_await engine::Wait(LaserFlashTime);
+    ResetSniperBools();
+}
+
+engine::Routine SniperEnemy::waitAfterHit() {
+    co_await engine::Wait(hitAnimationDuration);
+    isPlayingHitAnimation = false;
+    StartWalk();
+}
 
 void SniperEnemy::Reflect(engine::Type<SniperEnemy>& t) {
-    t.field("playerO", &SniperEnemy::playerO)
+    t.field("myAgent", &SniperEnemy::myAgent)
+        .field("playerO", &SniperEnemy::playerO)
         .field("groundLayer", &SniperEnemy::groundLayer)
         .field("allesAußerEenemy", &SniperEnemy::allesAußerEenemy)
         .field("snipingDistance", &SniperEnemy::snipingDistance)
@@ -22,43 +261,27 @@ void SniperEnemy::Reflect(engine::Type<SniperEnemy>& t) {
         .field("LaserFlashTime", &SniperEnemy::LaserFlashTime)
         .field("wayPoints", &SniperEnemy::wayPoints)
         .field("currentWayPointIndex", &SniperEnemy::currentWayPointIndex)
+        .field("lastPlayerPos", &SniperEnemy::lastPlayerPos)
         .field("sniperDamage", &SniperEnemy::sniperDamage)
         .field("easySniperDamage", &SniperEnemy::easySniperDamage)
         .field("normalSniperDamage", &SniperEnemy::normalSniperDamage)
         .field("nightmareSniperDamage", &SniperEnemy::nightmareSniperDamage)
         .field("animator", &SniperEnemy::animator)
+        .field("combatRaumManager", &SniperEnemy::combatRaumManager)
         .field("enemyActive", &SniperEnemy::enemyActive)
         .field("inactiveTime", &SniperEnemy::inactiveTime)
         .field("camZoomTime", &SniperEnemy::camZoomTime)
         .field("hitAnimationDuration", &SniperEnemy::hitAnimationDuration)
-        .method("StartHit", &SniperEnemy::StartHit);
+        .field("isPlayingHitAnimation", &SniperEnemy::isPlayingHitAnimation);
+    t.method("StartHit", &SniperEnemy::StartHit)
+        .method("StartSpawn", &SniperEnemy::StartSpawn)
+        .method("StartAim", &SniperEnemy::StartAim)
+        .method("StartWalk", &SniperEnemy::StartWalk)
+        .method("StartShoot", &SniperEnemy::StartShoot)
+        .method("GetNewWayPoint", &SniperEnemy::GetNewWayPoint)
+        .method("PlayerOutsightDistance", &SniperEnemy::PlayerOutsightDistance)
+        .method("DamagePlayer_", &SniperEnemy::DamagePlayer_);
 }
-
-void SniperEnemy::Start() {}
-void SniperEnemy::Update() {}
-void SniperEnemy::StartHit() {}
-void SniperEnemy::StartAming() {}
-void SniperEnemy::StopAming() {}
-void SniperEnemy::DrawDünneLinie() {}
-void SniperEnemy::StartLock() {}
-void SniperEnemy::Shoot(engine::Vec2, engine::Vec2) {}
-void SniperEnemy::ResetSniperBools() {}
-void SniperEnemy::Rotate() {}
-void SniperEnemy::DamagePlayer_() {}
-void SniperEnemy::DestroyShield_() {}
-void SniperEnemy::GetNewWayPoint() {}
-void SniperEnemy::PlayerOutsightDistance() {}
-void SniperEnemy::StartSpawn() {}
-void SniperEnemy::StartAim() {}
-void SniperEnemy::StartWalk() {}
-void SniperEnemy::StartShoot() {}
-void SniperEnemy::PlayState(const char*) {}
-engine::Routine SniperEnemy::WaitForWalkTime() { co_return; }
-engine::Routine SniperEnemy::ActivateEnemy() { co_return; }
-engine::Routine SniperEnemy::StartSipingCountdown() { co_return; }
-engine::Routine SniperEnemy::StartLockTime(engine::Vec2, engine::Vec2) { co_return; }
-engine::Routine SniperEnemy::WaitForFlashTime() { co_return; }
-engine::Routine SniperEnemy::waitAfterHit() { co_return; }
 
 }  // namespace game
 

@@ -49,7 +49,7 @@ public:
     static void Reflect(engine::Type<SniperEnemy>& t);
 
 private:
-    void Start() override;
+    void Awake() override;
     void Update() override;
 
     void StartAming();
@@ -68,7 +68,6 @@ private:
     void StartAim();
     void StartWalk();
     void StartShoot();
-    void PlayState(const char* state);
 
     engine::Routine WaitForWalkTime();
     engine::Routine ActivateEnemy();

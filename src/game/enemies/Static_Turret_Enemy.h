@@ -33,7 +33,7 @@ public:
     static void Reflect(engine::Type<Static_Turret_Enemy>& t);
 
 private:
-    void Start() override;
+    void Awake() override;
     void Update() override;
 
     void Shoot();

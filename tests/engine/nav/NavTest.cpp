@@ -264,7 +264,8 @@ TEST_F(Nav, SceneWithoutNavigationHasNoMeshAndAgentsSaySoOnce) {
 
 TEST_F(Nav, AgentsJoiningAfterLoadWalkAndLeaveWhenGone) {
     assets_.Write("templates/Bug.json",
-                  R"({"name": "Bug", "layer": 10, "components": {"NavMeshAgent": {"speed": 4, "radius": 0.3}}})");
+                  R"({"name": "Bug", "layer": 10,
+                      "components": {"NavMeshAgent": {"speed": 4, "radius": 0.3, "destination": [16, 8]}}})");
     Load(json::array());
     NavWorld& nav = world_->navigation();
 
@@ -278,7 +279,8 @@ TEST_F(Nav, AgentsJoiningAfterLoadWalkAndLeaveWhenGone) {
     sleeper->SetActive(true);
     EXPECT_EQ(nav.agentsOnMesh(), 3);
 
-    for (NavMeshAgent* a : {coded, copy, late}) ASSERT_TRUE(a->SetDestination(Pos(a) + Vec2{14, 0}));
+    // The copy heads for the destination its template names.
+    for (NavMeshAgent* a : {coded, late}) ASSERT_TRUE(a->SetDestination(Pos(a) + Vec2{14, 0}));
     Run(6);
     EXPECT_LT(Vec2::Distance(Pos(coded), {16, 2}), 0.2f);
     EXPECT_LT(Vec2::Distance(Pos(copy), {16, 8}), 0.2f);
