@@ -90,6 +90,8 @@ std::string FindAssetRoot(const Args& args, const char* argv0) {
         return fs::absolute(env).lexically_normal().string();
     }
     std::vector<fs::path> starts;
+    // A scene file inside an asset folder brings its own assets.
+    if (args.sceneFile) starts.push_back(fs::absolute(*args.sceneFile).parent_path());
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) starts.push_back(exe.parent_path());
