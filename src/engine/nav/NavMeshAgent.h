@@ -31,8 +31,8 @@ public:
     bool isStopped = false;
 
     // Heads for the nearest point of the mesh within NavWorld::kSearchRange (in x and in y) of
-    // target; false, with the destination unchanged, when there is none or the agent is not on a
-    // mesh (the first such failure is logged).
+    // target. False, with the destination unchanged, when the mesh has no point that near; false
+    // and one logged error when the agent is not active and enabled or the scene has no mesh.
     bool SetDestination(Vec2 target);
     void Stop() { isStopped = true; }
     void Resume() { isStopped = false; }
@@ -47,7 +47,7 @@ public:
     bool hasPath() const { return hasDestination_; }
     // A path request is still waiting in the crowd's queue.
     bool pathPending() const;
-    // Along the path to the destination; 0 without a destination.
+    // Along the path to the destination; 0 without a destination, infinite when not on a mesh.
     float remainingDistance() const;
     // The agent's own velocity in the plane (zero when not on a mesh).
     Vec2 velocity() const;

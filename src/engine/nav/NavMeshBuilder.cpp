@@ -22,6 +22,7 @@ constexpr float kMergeRegionArea = 4.0f;
 constexpr float kMaxEdgeLength = 12.0f;      // world units; longer mesh edges are split
 constexpr float kMaxSimplifyErrorCells = 1.3f;
 constexpr int kCircleSides = 12;
+constexpr float kDetailSampleDistance = 2.0f;
 
 template <class T, void (*Free)(T*)>
 struct RecastFree {
@@ -148,7 +149,9 @@ NavMeshBuild BuildNavMesh(const NavSettings& s, const std::vector<std::vector<Ve
             "no walkable polygons: the walls and the agent radius leave nothing of the walkable area";
         return result;
     }
-    if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, 6 * s.cellSize, kCellHeight, *dmesh)) {
+    // The ground is flat, so sparse height samples lose nothing; no samples at all (distance 0)
+    // trips a fault in Recast's hull triangulation.
+    if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, kDetailSampleDistance, kCellHeight, *dmesh)) {
         result.error = "Recast could not build the detail mesh";
         return result;
     }

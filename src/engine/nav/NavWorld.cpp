@@ -404,12 +404,18 @@ float NavWorld::PathLength(const NavMeshAgent& a, dtCrowdAgent& ag) const {
 
 void NavWorld::KeepSpeed(NavMeshAgent& a, dtCrowdAgent& ag, float dt) {
     // The crowd brakes over the last two radii before the end of a path; without braking the
-    // agent keeps its speed up to the point where one more step would pass the end.
+    // agent keeps its speed, only shortening the last step so that it lands on the end.
     if (a.holding_ || ag.targetState != DT_CROWDAGENT_TARGET_VALID || ag.ncorners == 0 ||
         !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END))
         return;
     const float speed = dtVlen(ag.vel);
-    if (speed < 1e-4f) return;
+    float dir[3];
+    dtVsub(dir, &ag.cornerVerts[0], ag.npos);
+    dir[1] = 0;
+    const float toCorner = dtVlen(dir);
+    if (speed < 1e-4f || toCorner < 1e-4f) return;
+    dtVscale(dir, dir, 1 / toCorner);
+    if (dtVdot(dir, ag.vel) < 0.7f * speed) return;  // turning or pushed aside: the crowd's own steering
     float left = 0;
     const float* at = ag.npos;
     for (int i = 0; i < ag.ncorners; ++i) {
@@ -417,12 +423,17 @@ void NavWorld::KeepSpeed(NavMeshAgent& a, dtCrowdAgent& ag, float dt) {
         at = &ag.cornerVerts[i * 3];
     }
     const float want = std::min(std::max(a.speed, 0.0f), left / dt);
-    if (speed >= want) return;
-    float np[3];
-    dtVmad(np, ag.npos, ag.vel, (want - speed) * dt / speed);
-    ag.corridor.movePosition(np, query_.get(), filter_.get());
-    dtVcopy(ag.npos, ag.corridor.getPos());
-    dtVscale(ag.vel, ag.vel, want / speed);
+    float moved = 0;
+    if (speed < want) {
+        moved = std::min((want - speed) * dt, toCorner);
+        float np[3];
+        dtVmad(np, ag.npos, dir, moved);
+        ag.corridor.movePosition(np, query_.get(), filter_.get());
+        dtVcopy(ag.npos, ag.corridor.getPos());
+    }
+    // Next step's move stays within what is left of the path.
+    const float v = std::min(std::max(speed, want), std::max(left - moved, 0.0f) / dt);
+    dtVscale(ag.vel, dir, v);
 }
 
 void NavWorld::MoveObject(NavMeshAgent& a, dtCrowdAgent& ag, float dt) {

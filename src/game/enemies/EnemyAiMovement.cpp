@@ -10,12 +10,15 @@
 
 namespace game {
 
-void EnemyAiMovement::Start() {
+// On waking rather than before the first frame: a projectile may hit a new bug in the physics
+// step that comes before its first frame, and the blow-up needs the agent.
+void EnemyAiMovement::Awake() {
     myAganet = GetComponent<engine::NavMeshAgent>();
     // The agent only carries the bug across the floor; Rotate keeps its head on the player.
     myAganet->updateRotation = false;
     myAganet->updateUpAxis = false;
-    spriteRenderer = GetComponent<engine::SpriteRenderer>();
+    // The sprite may sit on a child, so the animations can scale it without touching the collider.
+    spriteRenderer = gameObject().GetComponentInChildren<engine::SpriteRenderer>();
     StartSpawn();
 }
 

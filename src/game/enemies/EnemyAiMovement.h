@@ -35,7 +35,7 @@ public:
     static void Reflect(engine::Type<EnemyAiMovement>& t);
 
 private:
-    void Start() override;
+    void Awake() override;
     void Update() override;
 
     bool PlayerWithin(float radius) const;

@@ -1,5 +1,7 @@
 #include "game/player/HealthPickup.h"
 
+#include <stdexcept>
+
 #include "engine/World.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/player/LivesManager.h"
@@ -9,7 +11,9 @@
 
 namespace game {
 
-void HealthPickup::Update() {
+void HealthPickup::Update() { ReadDifficulty(); }
+
+void HealthPickup::ReadDifficulty() {
     SelectByDifficulty(engine::PlayerPrefs::GetInt(kDifficultyKey), pickupHealthRegeneration, simpleHealthRegeneration,
                        normalHealthRegeneration, nightmareHealthRegeneration);
 }
@@ -19,6 +23,8 @@ void HealthPickup::OnTriggerEnter(const engine::Collision& other) {
     if (pendingDestroy()) return;               // already collected in this step
     LivesManager* lives = engine::FindFirst<LivesManager>();
     if (!lives) throw std::runtime_error("no LivesManager to heal");
+    // Contacts come before this frame's Update: the difficulty in force now decides.
+    ReadDifficulty();
     lives->ChangePlayerLives(pickupHealthRegeneration);
     PlaySound("PickupSound");
     engine::Destroy(&gameObject());

@@ -7,10 +7,11 @@ namespace game {
 
 class HealthPickup : public engine::Component {
 public:
-    float pickupHealthRegeneration = 20;
-    float simpleHealthRegeneration = 30;
-    float normalHealthRegeneration = 20;
-    float nightmareHealthRegeneration = 10;
+    // Set on the pickup template.
+    float pickupHealthRegeneration = 0;
+    float simpleHealthRegeneration = 0;
+    float normalHealthRegeneration = 0;
+    float nightmareHealthRegeneration = 0;
 
     static void Reflect(engine::Type<HealthPickup>& t) {
         t.field("pickupHealthRegeneration", &HealthPickup::pickupHealthRegeneration)
@@ -21,6 +22,7 @@ public:
 
 private:
     void Update() override;
+    void ReadDifficulty();
     void OnTriggerEnter(const engine::Collision& other) override;
 };
 

@@ -75,6 +75,12 @@ protected:
 
     static Vec2 Pos(const NavMeshAgent* a) { return a->transform().position(); }
 
+    // A new world for the next case of a table; the old one goes first (worlds nest).
+    void Fresh() {
+        world_.reset();
+        world_ = std::make_unique<World>(assets_.root());
+    }
+
     TempAssets assets_;
     std::unique_ptr<World> world_ = std::make_unique<World>(assets_.root());
 };
@@ -99,7 +105,7 @@ TEST_F(Nav, AgentGoesAroundAWallToAPointBehindIt) {
     const Box wall{{10, 3.5f}, {1, 7}};
     for (bool withBody : {false, true}) {
         SCOPED_TRACE(withBody ? "moved through its body" : "moved through its transform");
-        world_ = std::make_unique<World>(assets_.root());
+        Fresh();
         Load(json::array({WallObject("Wall", wall)}));
         NavMeshAgent* a = MakeAgent("Walker", {3, 2}, withBody);
         ASSERT_TRUE(a->SetDestination({17, 2}));
@@ -139,7 +145,7 @@ TEST_F(Nav, StoppedAgentStaysUntilResumed) {
     };
     for (const auto& [how, resume] : resumes) {
         SCOPED_TRACE(how);
-        world_ = std::make_unique<World>(assets_.root());
+        Fresh();
         Load(json::array());
         NavMeshAgent* a = MakeAgent("Bug", {2, 5});
         ASSERT_TRUE(a->SetDestination({18, 5}));
@@ -186,6 +192,24 @@ TEST_F(Nav, DestinationOffTheMeshIsClampedWithinReachOrRefused) {
     Run(6);
     EXPECT_LT(Vec2::Distance(Pos(a), clamped), 0.2f);
     EXPECT_LT(Vec2::Distance(Pos(b), b->destination()), 0.2f);
+}
+
+TEST_F(Nav, WalkableAreaTakesPolygonsAndListsOfShapes) {
+    // The same L-shaped floor twice: as one polygon and as two overlapping rectangles.
+    const json shapes[] = {
+        {{0, 0}, {10, 0}, {10, 10}, {8, 10}, {8, 2}, {0, 2}},
+        {{{0, 0}, {10, 2}}, {{8, 0}, {10, 10}}},
+    };
+    for (const json& area : shapes) {
+        SCOPED_TRACE(area.dump());
+        Fresh();
+        Load(json::array(), {{"walkableArea", area}});
+        const std::vector<Vec2> path = world_->navigation().FindPath({1, 1}, {9, 9});
+        ASSERT_GE(path.size(), 3u) << "the path must turn the corner of the L";
+        for (Vec2 p : path) EXPECT_TRUE(p.y <= 2.01f || p.x >= 7.99f) << p.x << ", " << p.y;
+        Vec2 ignored;
+        EXPECT_FALSE(world_->navigation().NearestPoint({3, 8}, &ignored)) << "the empty corner has no mesh";
+    }
 }
 
 TEST_F(Nav, WrongNavigationSettingFailsTheLoadNamingTheFile) {
@@ -368,4 +392,23 @@ TEST_F(Nav, StoppingDistanceAndWarp) {
     Run(3);
     EXPECT_LT(Vec2::Distance(Pos(a), {14, 5}), 0.2f);
     EXPECT_FALSE(a->Warp({60, 60}));
+}
+
+TEST_F(Nav, AutoBrakingSlowsDownNearTheEndOnlyWhenOn) {
+    for (bool braking : {true, false}) {
+        SCOPED_TRACE(braking ? "braking" : "not braking");
+        Fresh();
+        Load(json::array());
+        NavMeshAgent* a = MakeAgent("Runner", {2, 5});
+        a->autoBraking = braking;
+        ASSERT_TRUE(a->SetDestination({12, 5}));
+        float speedNearEnd = -1;
+        Run(5, [&] {
+            if (speedNearEnd < 0 && Vec2::Distance(Pos(a), {12, 5}) < 0.3f) speedNearEnd = a->velocity().Length();
+        });
+        ASSERT_GE(speedNearEnd, 0.0f) << "it never came near the end";
+        if (braking) EXPECT_LT(speedNearEnd, 0.85f * a->speed);
+        else EXPECT_GT(speedNearEnd, 0.9f * a->speed);
+        EXPECT_LT(Vec2::Distance(Pos(a), {12, 5}), 0.05f) << "it should end on the destination either way";
+    }
 }

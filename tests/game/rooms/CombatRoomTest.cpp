@@ -43,12 +43,12 @@ TEST_F(Rooms, EntrySequenceZoomsWakesTheRoomAndHandsControlBack) {
     Seconds(SecondWait() - 0.2f);
     EXPECT_FALSE(player->HasPlayerControl);
     EXPECT_FALSE(UiShown());
+    EXPECT_NEAR((Object("Player")->transform().position() - parked).Length(), 0, 1e-4) << "held still throughout";
     Seconds(0.2f);
     EXPECT_TRUE(player->HasPlayerControl);
     EXPECT_TRUE(UiShown());
     EXPECT_EQ(LiveCameras(), Names{"MainCam"});
     EXPECT_FALSE(Object("BossHealthbar")->activeSelf()) << "not a boss room";
-    EXPECT_NEAR((Object("Player")->transform().position() - parked).Length(), 0, 1e-4) << "held still throughout";
     EXPECT_EQ(Plays("EnemySpawnSound"), 1);
 
     // The finger that was on the stick is gone: nothing moves until it touches again.
@@ -100,12 +100,13 @@ TEST_F(Rooms, SecondDeathOfTwoOpensTheDoorAfterTheWaitAndTheZoom) {
     EXPECT_TRUE(UiShown());
     EXPECT_EQ(LiveCameras(), Names{"MainCam"});
     Seconds(3);
-    EXPECT_NEAR((Object("Room1/Door")->transform().position() - Object("Room1/DoorHide")->transform().position()).Length(),
-                0, 0.01f);
+    const engine::Vec2 hide = Object("Room1/DoorHide")->transform().position();
+    EXPECT_NEAR((Object("Room1/Door")->transform().position() - hide).Length(), 0, 0.01f);
     EXPECT_EQ(Plays("RoomFinished"), 1);
 }
 
-// E+ EnemySpawned, E- EnemyDied, B+ BombSpawned, B- BombDied, in this order.
+// Room 2, whose spawner has already counted its first bug in. E+ EnemySpawned, E- EnemyDied,
+// B+ BombSpawned, B- BombDied, in this order.
 TEST_F(Rooms, TheDeathThatLeavesBothCountsAtZeroClearsTheRoom) {
     struct Case {
         const char* events;
@@ -114,20 +115,21 @@ TEST_F(Rooms, TheDeathThatLeavesBothCountsAtZeroClearsTheRoom) {
     };
     const Case cases[] = {
         {"E+ E+ E-", 0, false},
-        {"E+ E+ E- E-", 1, true},
-        {"E+ B+ B+ E-", 0, true},  // the last counted enemy stops the spawners; bugs still live
-        {"E+ B+ B+ E- B-", 0, true},
-        {"E+ B+ B+ E- B- B-", 1, true},
-        {"B+ B+ B-", 0, false},
-        {"B+ B-", 1, true},     // only bugs: cleared as soon as none is left
-        {"E+ E- E-", 1, true},  // a second, uncounted death does not clear again
-        {"E- E+ E-", 0, true},  // an uncounted death first: the count never comes back to 0 on a death
-        {"B- E+ E-", 0, true},  // the bomb count is below zero
+        {"E+ E-", 0, true},  // the last counted enemy stops the spawners; a bug still lives
+        {"E+ E- B-", 1, true},
+        {"E+ B+ E- B-", 0, true},
+        {"E+ B+ E- B- B-", 1, true},
+        {"B+ B-", 0, false},
+        {"B-", 1, true},     // only bugs: cleared as soon as none is left
+        {"B- E-", 1, true},  // a later, uncounted death does not clear again
+        {"E- B-", 0, true},  // the enemy count is below zero
+        {"B- B- B+", 1, true},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        PlayThroughEntry(1);
+        PlayThroughEntry(2);
+        ASSERT_EQ(manager->bombCounter, 1);
         std::istringstream in(c.events);
         for (std::string e; in >> e;) {
             if (e == "E+") manager->EnemySpawned();
@@ -138,24 +140,23 @@ TEST_F(Rooms, TheDeathThatLeavesBothCountsAtZeroClearsTheRoom) {
         }
         Seconds(AfterDeath() + Zoom() + SecondWait() + 0.5f);
         EXPECT_EQ(Plays("RoomFinished"), c.clears) << c.events;
-        EXPECT_EQ(Door(1)->DoorState(), c.clears > 0) << c.events;
-        EXPECT_EQ(Spawner(1)->isSpawning, !c.spawnersStopped) << c.events;
-        EXPECT_TRUE(Spawner(2)->isSpawning) << c.events << ": a sleeping room's spawner is left alone";
+        EXPECT_EQ(Door(2)->DoorState(), c.clears > 0) << c.events;
+        EXPECT_EQ(Spawner(2)->isSpawning, !c.spawnersStopped) << c.events;
+        EXPECT_TRUE(Spawner(3)->isSpawning) << c.events << ": a sleeping room's spawner is left alone";
         EXPECT_TRUE(player->HasPlayerControl) << c.events;
     }
 }
 
 TEST_F(Rooms, LastEnemyDeadWhileBombsLiveStopsTheSpawnersNowAndClearsOnTheLastBomb) {
-    PlayThroughEntry(1);
+    PlayThroughEntry(2);
     bool chained = false;
-    Spawner(1)->StartRoutine(SetAfter(2, &chained));  // stands in for the wait for its next bug
+    Spawner(2)->StartRoutine(SetAfter(2, &chained));  // a wait of the spawner's own
     manager->EnemySpawned();
-    manager->BombSpawned();
-    manager->BombSpawned();
+    manager->BombSpawned();  // a second bug besides the spawner's first
 
     manager->EnemyDied();
-    EXPECT_FALSE(Spawner(1)->isSpawning) << "stopped at once, not after a wait";
-    EXPECT_TRUE(Spawner(2)->isSpawning);
+    EXPECT_FALSE(Spawner(2)->isSpawning) << "stopped at once, not after a wait";
+    EXPECT_TRUE(Spawner(3)->isSpawning);
     Seconds(AfterDeath() + Zoom() + SecondWait() + 1);
     EXPECT_FALSE(chained) << "the spawner's pending wait was stopped with it";
     EXPECT_EQ(Plays("RoomFinished"), 0);
@@ -166,9 +167,12 @@ TEST_F(Rooms, LastEnemyDeadWhileBombsLiveStopsTheSpawnersNowAndClearsOnTheLastBo
     manager->BombDied();
     Seconds(AfterDeath() + 0.1f);
     EXPECT_EQ(Plays("RoomFinished"), 1);
-    EXPECT_EQ(LiveCameras(), Names{"Tür1Cam"});
+    EXPECT_EQ(LiveCameras(), Names{"Tür2Cam"});
+    EXPECT_TRUE(Object("Room2/OpenTrigger")->activeSelf());
+    EXPECT_FALSE(Object("Room1/OpenTrigger")->activeSelf());
     Seconds(Zoom());
-    EXPECT_TRUE(Door(1)->DoorState());
+    EXPECT_TRUE(Door(2)->DoorState());
+    EXPECT_FALSE(Door(1)->DoorState());
 }
 
 TEST_F(Rooms, OnlyTheEnteredRoomWakesAndAnUnknownRoomRaisesNoCamera) {

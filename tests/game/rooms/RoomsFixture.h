@@ -2,8 +2,10 @@
 // Three combat rooms on the real player, UI and audio manager (tests/game/fixtures/Rooms.json):
 // seven virtual cameras, a switcher, the room manager (zoom 2 s, second wait 1 s, 1.5 s after
 // the last death) and per room a door at (10, y) hiding 4 units up, an entry trigger 3 units
-// past it, an inactive door-open trigger 3 units before it and inactive enemies holding one
-// bomb spawner. Room 1 lies at y = 0, room 2 at y = 20, room 3 at y = -20.
+// past it, an inactive door-open trigger 3 units before it and inactive enemies. Room 1 (y = 0)
+// holds two stand-in turrets; rooms 2 (y = 20) and 3 (y = -20) a stand-in sniper and a real bomb
+// spawner, which counts its first, waiting bug in as it wakes and then stays quiet (its waits
+// are 100 s).
 #include <string>
 #include <vector>
 
