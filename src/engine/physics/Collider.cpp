@@ -291,6 +291,7 @@ void Collider::Relayer() {
 }
 
 void Collider::Rebuild(Rigidbody2D* target, const Common& common, const Placement& placement) {
+    if (built_) physics().RememberTouching(*this, fixtures_);
     Teardown();
     PhysicsWorld& pw = physics();
     layer_ = OwnLayer();

@@ -58,6 +58,7 @@ void PhysicsWorld::Listener::BeginContact(b2Contact* contact) {
     const Owner& ob = p_.owners_[ib];
     // An edge chain touches with several fixtures at once: one event per collider pair.
     if ((oa.multi || ob.multi) && ++p_.multiTouch_[PairKey(ia, ib)] > 1) return;
+    if (p_.rebuiltTouching_.erase(std::minmax<const Collider*>(oa.collider, ob.collider)) > 0) return;
 
     ContactEvent e;
     e.a = {ia, oa.generation};

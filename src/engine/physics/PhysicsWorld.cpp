@@ -160,7 +160,24 @@ void PhysicsWorld::Step(float dt) {
     for (size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->Poll();
     for (Rigidbody2D* rb : bodies_) rb->BeforeStep(dt);
     b2_.Step(dt, kVelocityIterations, kPositionIterations);
+    rebuiltTouching_.clear();
     WriteBack();
+}
+
+void PhysicsWorld::RememberTouching(const Collider& c, const std::vector<b2Fixture*>& fixtures) {
+    for (b2Fixture* f : fixtures) {
+        for (b2ContactEdge* edge = f->GetBody()->GetContactList(); edge; edge = edge->next) {
+            b2Contact* contact = edge->contact;
+            if (!contact->IsTouching()) continue;
+            b2Fixture* other = nullptr;
+            if (contact->GetFixtureA() == f) other = contact->GetFixtureB();
+            else if (contact->GetFixtureB() == f) other = contact->GetFixtureA();
+            if (!other) continue;
+            const Collider* oc = ColliderOf(other);
+            if (!oc || oc == &c) continue;
+            rebuiltTouching_.insert(std::minmax(&c, oc));
+        }
+    }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -144,6 +145,11 @@ private:
     std::vector<Rigidbody2D*> nested_;
     std::vector<ContactEvent> events_;
     std::unordered_map<uint64_t, int> multiTouch_;
+    // Collider pairs that touched when one of them was rebuilt (a size or scale change): their
+    // contact begins again in the next step, and that is not a new touch. Compared, never
+    // dereferenced; cleared after each step.
+    std::set<std::pair<const Collider*, const Collider*>> rebuiltTouching_;
+    void RememberTouching(const Collider& c, const std::vector<b2Fixture*>& fixtures);
     std::vector<Handle> receivers_;
 };
 

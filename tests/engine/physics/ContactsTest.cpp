@@ -197,3 +197,27 @@ TEST(PhysicsContacts, EdgeChainReportsOncePerBody) {
 }
 
 }  // namespace
+
+// A collider that changes size while it touches (an animation pulsing its scale) is rebuilt;
+// the touch goes on and must not be heard again. Growing into a new collider still is.
+TEST(PhysicsContacts, ResizingATouchingColliderIsNoNewTouch) {
+    World w;
+    BoxCollider* zone = Wall(w, "Zone", {0, 0}, {2, 2});
+    zone->isTrigger = true;
+    auto* heard = zone->gameObject().AddComponent<Listener>();
+    Rigidbody2D* bug = Ball(w, "Bug", {0, 0});
+    Wall(w, "Far", {3, 0}, {1, 1});
+    auto* bugHeard = bug->gameObject().AddComponent<Listener>();
+    Frames(w, 2);
+    ASSERT_EQ(heard->triggers.size(), 1u);
+    for (float s : {1.15f, 1.0f, 1.3f, 1.0f}) {
+        bug->gameObject().transform().SetLocalScale({s, s});
+        Frames(w, 2);
+    }
+    EXPECT_EQ(heard->triggers.size(), 1u) << "the pulse is not a new entry";
+    EXPECT_TRUE(bugHeard->collisions.empty());
+    bug->gameObject().transform().SetLocalScale({5, 5});  // now reaches the far wall
+    Frames(w, 2);
+    EXPECT_EQ(bugHeard->collisions.size(), 1u);
+    EXPECT_EQ(heard->triggers.size(), 1u);
+}
