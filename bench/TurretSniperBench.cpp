@@ -17,6 +17,7 @@
 #include "game/enemies/Static_Turret_Enemy.h"
 #include "game/enemies/Turret_Rotator.h"
 #include "game/enemies/turretBullet.h"
+#include "game/player/BulletManager.h"
 #include "game/player/LivesManager.h"
 
 namespace {
@@ -74,8 +75,10 @@ public:
     void TopUp() {
         const int missing = kBullets - static_cast<int>(world_->FindAll<game::turretBullet>().size());
         std::uniform_real_distribution<float> x(-38, 38), y(-28, 28), v(-8, 8);
+        auto* shield = world_->FindPath("Player")->GetComponent<game::BulletManager>();
         for (int i = 0; i < missing; ++i) {
             engine::GameObject* b = world_->Instantiate("TurretBullet", {x(rng_), y(rng_)});
+            b->GetComponent<game::turretBullet>()->bulletManager = shield;
             b->GetComponent<engine::Rigidbody2D>()->SetVelocity({v(rng_), v(rng_)});
         }
     }

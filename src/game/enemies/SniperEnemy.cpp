@@ -1,6 +1,7 @@
 #include "game/enemies/SniperEnemy.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "engine/Time.h"
@@ -59,7 +60,7 @@ void SniperEnemy::Update() {
     const engine::Vec2 self = transform().position();
     const engine::Vec2 player = playerO->transform().position();
 
-    if (isMoving) myAgent->SetDestination(wayPoints.at(currentWayPointIndex - 1)->position());
+    if (isMoving) myAgent->SetDestination(CurrentWayPoint().position());
 
     playerOutOfDistance = engine::Vec2::Distance(self, player) > snipingDistance;
 
@@ -77,11 +78,18 @@ void SniperEnemy::Update() {
         if (isAiming) StopAming();
     }
 
-    const engine::Transform& target = *wayPoints.at(currentWayPointIndex - 1);
+    const engine::Transform& target = CurrentWayPoint();
     const float dz = DepthOf(target) - DepthOf(transform());
     if ((target.position() - transform().position()).SqrLength() + dz * dz < kWayPointReachedSqr) GetNewWayPoint();
 
     Rotate();
+}
+
+const engine::Transform& SniperEnemy::CurrentWayPoint() const {
+    if (currentWayPointIndex < 1 || currentWayPointIndex > static_cast<int>(wayPoints.size()))
+        throw std::runtime_error("sniper '" + gameObject().Path() + "': waypoint " + std::to_string(currentWayPointIndex) +
+                                 " of " + std::to_string(wayPoints.size()));
+    return *wayPoints[static_cast<size_t>(currentWayPointIndex - 1)];
 }
 
 void SniperEnemy::StartAming() {

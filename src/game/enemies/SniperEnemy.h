@@ -62,6 +62,8 @@ private:
     void Rotate();
     void DamagePlayer_();
     void DestroyShield_();
+    // The waypoint walked to (counted from 1).
+    const engine::Transform& CurrentWayPoint() const;
     void GetNewWayPoint();
     void PlayerOutsightDistance();
     void StartSpawn();

@@ -1,5 +1,7 @@
 #include "game/enemies/Static_Turret_Enemy.h"
 
+#include <stdexcept>
+
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "engine/physics/Rigidbody2D.h"
