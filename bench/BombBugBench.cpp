@@ -5,6 +5,8 @@
 // and all 200 keep chasing.
 #include <benchmark/benchmark.h>
 
+#include "BenchLevel.h"
+
 #include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -34,22 +36,10 @@ public:
 };
 SCHILDWACHT_COMPONENT(BugBenchTarget);
 
-void MakeLevel(engine::World& world) {
-    world.SetSceneSettings({{"navigation", {{"walkableArea", {{0, 0}, {60, 40}}}, {"agentRadius", 0.4}, {"cellSize", 0.1}}}});
-    int n = 0;
-    for (float x : {12.0f, 24.0f, 36.0f, 48.0f})
-        for (float y : {8.0f, 20.0f, 32.0f}) {
-            engine::GameObject* wall = world.CreateObject("Wall" + std::to_string(n));
-            wall->layer = 6;
-            wall->transform().SetPosition({x, y});
-            wall->AddComponent<engine::BoxCollider>()->size = (n++ % 2) ? Vec2{1, 8} : Vec2{8, 1};
-        }
-}
-
 void BM_200BombBugsChasing(benchmark::State& state) {
     engine::log::SetConsole(false);
     engine::World world(app::FindAssetRoot(app::Args{}, nullptr));
-    MakeLevel(world);
+    bench::MakeLevel(world, 0.4f);
     world.navigation().Build("bench level");
     engine::GameObject* player = world.CreateObject("Player");
     player->layer = 7;

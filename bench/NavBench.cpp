@@ -3,6 +3,8 @@
 // core for the crowd step plus the per-frame hooks. Also the mesh build a level load pays.
 #include <benchmark/benchmark.h>
 
+#include "BenchLevel.h"
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -41,22 +43,10 @@ private:
 };
 SCHILDWACHT_COMPONENT(BenchChaser);
 
-void MakeLevel(engine::World& world) {
-    world.SetSceneSettings({{"navigation", {{"walkableArea", {{0, 0}, {60, 40}}}, {"agentRadius", 0.3}, {"cellSize", 0.1}}}});
-    int n = 0;
-    for (float x : {12.0f, 24.0f, 36.0f, 48.0f})
-        for (float y : {8.0f, 20.0f, 32.0f}) {
-            engine::GameObject* wall = world.CreateObject("Wall" + std::to_string(n));
-            wall->layer = 6;
-            wall->transform().SetPosition({x, y});
-            wall->AddComponent<engine::BoxCollider>()->size = (n++ % 2) ? Vec2{1, 8} : Vec2{8, 1};
-        }
-}
-
 void BM_Chase200Agents(benchmark::State& state) {
     engine::World world;
     engine::Time::fixedDeltaTime = 1.0f;  // no physics steps in a 1/60 s frame: navigation alone
-    MakeLevel(world);
+    bench::MakeLevel(world, 0.3f);
     world.navigation().Build("bench level");
     engine::GameObject* target = world.CreateObject("Target");
     target->AddComponent<BenchTarget>();
@@ -77,7 +67,7 @@ BENCHMARK(BM_Chase200Agents)->Unit(benchmark::kMillisecond);
 
 void BM_BuildLevelMesh(benchmark::State& state) {
     engine::World world;
-    MakeLevel(world);
+    bench::MakeLevel(world, 0.3f);
     for (auto _ : state) world.navigation().Build("bench level");
     state.counters["polygons"] = world.navigation().polygonCount();
     state.SetLabel("60 x 40 units, cell size 0.1, twelve walls");
