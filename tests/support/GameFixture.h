@@ -10,7 +10,10 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/render/CameraDirector.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Joystick.h"
+#include "engine/ui/UISystem.h"
 #include "game/services/Audio_Manager.h"
 
 namespace testing_support {
@@ -28,6 +31,11 @@ protected:
             (l == engine::log::Level::Error ? errors : infos).push_back(t);
         });
         world = std::make_unique<engine::World>(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets");
+        // The frame's input phase and cameras as the game runs them; keys set between frames are
+        // seen by the next frame, and their edges last that one frame.
+        world->hooks.input = [this] { ui_.ProcessInput(*world, renderer_); };
+        world->hooks.cameras = [this] { engine::CameraDirector::UpdateAll(*world); };
+        world->hooks.endOfFrame = [] { engine::Input::BeginFrame(); };
         world->LoadSceneFileNow(std::string(SCHILDWACHT_SOURCE_DIR) + "/tests/game/fixtures/" + fixture, buildIndex);
     }
     void TearDown() override {
@@ -73,6 +81,8 @@ protected:
 
 private:
     int logId_ = 0;
+    engine::ui::UISystem ui_;
+    engine::NullRenderer renderer_{{1280, 720}};
 };
 
 }  // namespace testing_support

@@ -141,7 +141,14 @@ void Joystick::UpdateDesktop(float dt) {
     }
     keyAxis_ = {Ramp(keyAxis_.x, target.x, dt), Ramp(keyAxis_.y, target.y, dt)};
     if (held()) return;
-    Drive(keyAxis_ + stick);
+    Vec2 raw = keyAxis_ + stick;
+    // The game keeps its facing while the stick lies exactly on an axis (as a snapped finger
+    // does). A single key or a stick held dead straight would then never turn the character,
+    // so desktop input carries a hair of the other axis (a fixed fraction, so the facing does
+    // not drift while a key ramps down); snapping, when set, still removes it.
+    if (raw.y == 0 && raw.x != 0) raw.y = std::abs(raw.x) * kDesktopAxisHair;
+    else if (raw.x == 0 && raw.y != 0) raw.x = std::abs(raw.y) * kDesktopAxisHair;
+    Drive(raw);
 }
 
 void Joystick::RejectWrite(float) { throw ReflectError("the joystick's values are read-only"); }

@@ -26,6 +26,8 @@ const char* AxisOptionsName(AxisOptions a);
 
 class Joystick : public Component, public PointerTarget {
 public:
+    // Keys and the gamepad add this fraction of the held axis on the idle one (see UpdateDesktop).
+    static constexpr float kDesktopAxisHair = 1e-3f;
     static constexpr float kKeyRampSeconds = 0.08f;
 
     float HandleRange = 1;

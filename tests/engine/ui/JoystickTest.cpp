@@ -169,9 +169,10 @@ TEST_F(UiJoystick, ReleaseReadsZeroUntilTouchedAgain) {
     EXPECT_FALSE(stick->held());
 
     // A key held through the release has to be pressed again.
+    const float hair = Joystick::kDesktopAxisHair;
     Input::SetKey("D", true);
     Frame(10);
-    ExpectValues(1, 0);
+    ExpectValues(1, hair);
     stick->Release();
     Frame(10);
     ExpectValues(0, 0);
@@ -179,20 +180,22 @@ TEST_F(UiJoystick, ReleaseReadsZeroUntilTouchedAgain) {
     Frame();
     Input::SetKey("D", true);
     Frame(10);
-    ExpectValues(1, 0);
+    ExpectValues(1, hair);
 }
 
 TEST_F(UiJoystick, KeysRampToFullDeflectionAndReverseThroughZero) {
     const float perFrame = kDt / Joystick::kKeyRampSeconds;
+    // A single key carries a hair of the other axis, so the game's facing follows it.
+    const float hair = Joystick::kDesktopAxisHair;
     Input::SetKey("D", true);
     Frame();
-    ExpectValues(perFrame, 0, "one frame");
+    ExpectValues(perFrame, perFrame * hair, "one frame");
     Frame(4);  // 5/60 s > 0.08 s
-    ExpectValues(1, 0, "full");
+    ExpectValues(1, hair, "full");
     Input::SetKey("D", false);
     Input::SetKey("Left", true);  // arrows and WASD both steer
     Frame();
-    ExpectValues(-perFrame, 0, "reversed from zero");
+    ExpectValues(-perFrame, perFrame * hair, "reversed from zero");
     Input::SetKey("Left", false);
     Frame();
     ExpectValues(0, 0, "let go: back towards zero");

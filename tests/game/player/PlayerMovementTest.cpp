@@ -70,6 +70,22 @@ TEST_F(PlayerMovement, OnAxisStickMovesWithoutTurningAndShotsKeepTheOldFacing) {
     EXPECT_NEAR(Vec2::Dot(v.Normalized(), oldLook), 1, 1e-4) << "the shot follows the old facing";
 }
 
+// On a desktop a single direction key must still turn the character (and so its shots).
+TEST_F(PlayerMovement, ASingleKeyTurnsTheCharacterAlongIt) {
+    struct Case {
+        const char* key;
+        Vec2 facing;
+    };
+    for (const Case& c : {Case{"D", {1, 0}}, Case{"S", {0, -1}}, Case{"Up", {0, 1}}}) {
+        engine::Input::SetKey(c.key, true);
+        Seconds(0.5f);
+        engine::Input::SetKey(c.key, false);
+        Seconds(0.2f);
+        EXPECT_NEAR(Vec2::Dot(pm->lookDir, c.facing), 1, 1e-4) << c.key;
+        EXPECT_NEAR(Facing(), std::atan2(c.facing.y, c.facing.x) * 57.29578f - 90, 0.2f) << c.key;
+    }
+}
+
 TEST_F(PlayerMovement, DashGoesAlongTheStickOrTheLookDirection) {
     struct Case {
         Vec2 stick;
