@@ -141,8 +141,12 @@ public:
     void Run() {
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
+        bool framed = true;
         while (running_) {
-            input_.BeginFrame();
+            // Edges (a key or button going down) last until a world frame has seen them, so a
+            // press made while the game is held is not lost.
+            if (framed) input_.BeginFrame();
+            framed = false;
             input_.SetViewport(window_.WindowPoints(), window_.OutputPixels());
             SDL_Event e;
             while (SDL_PollEvent(&e)) Handle(e);
@@ -163,6 +167,7 @@ public:
             last = now;
             dt = std::min(dt, static_cast<double>(Time::maximumDeltaTime));
             world_.Frame(static_cast<float>(dt));
+            framed = true;
 
             if (!window_.vsync()) {
                 const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
