@@ -96,6 +96,32 @@ TEST_F(HeadlessRunner, PushedBodyTraceIsDeterministicAndCarriesThePreferences) {
     EXPECT_TRUE(lines.back()["end"]["prefs"].is_object());
 }
 
+// Physics runs in fixed steps whatever the frame time: the same steps give the same state to
+// the bit, whether a frame holds half a step, one or two. (The launch is a script action, which
+// runs before the first frame's steps at any frame time.)
+TEST_F(HeadlessRunner, PhysicsDoesNotDependOnFramesPerStep) {
+    assets_.Write("scenes/Bounce.json", R"({"objects": [
+        {"name": "Ball", "components": {"Rigidbody2D": {"mass": 1, "linearDrag": 0.3},
+            "CircleCollider": {"radius": 0.5, "restitution": 0.8}}},
+        {"name": "Wall", "position": [3, 0], "rotation": 20, "components": {"BoxCollider": {"size": [0.5, 6]}}}]})");
+    assets_.Write("end.json", R"({"actions": [{"at": 0, "set": "Ball:Rigidbody2D.velocity", "value": [6, 1]}],
+      "watch": ["Ball.position", "Ball:Rigidbody2D.velocity"]})");
+    std::vector<nlohmann::json> ends;
+    for (const char* dt : {"0.02", "0.01", "0.04"}) {
+        auto a = Base();
+        a.insert(a.end(), {"--scene-file", Path("scenes/Bounce.json"), "--seconds", "3", "--dt", dt, "--script",
+                           Path("end.json"), "--trace", Path("b.jsonl")});
+        auto r = RunGame(a);
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const auto& l : TraceLines(Path("b.jsonl")))
+            if (l.contains("watch")) ends.push_back(l["watch"]);
+    }
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_LT(ends[0]["Ball:Rigidbody2D.velocity"][0].get<double>(), 0) << "the ball met the wall and bounced";
+    EXPECT_EQ(ends[0], ends[1]);
+    EXPECT_EQ(ends[0], ends[2]);
+}
+
 TEST_F(HeadlessRunner, BadArgumentsScenesAndScriptsExitWithAReason) {
     assets_.Write("broken.json", "{\"actions\": [\n  {\"at\": 1, \"jump\": true}\n]}");
     assets_.Write("scenes/Bad.json", R"({"objects": [{"name": "A", "components": {"Nope": {}}}]})");
