@@ -13,6 +13,8 @@
 #include "engine/render/CameraDirector.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Joystick.h"
 #include "engine/ui/UISystem.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/platform/Input.h"
@@ -125,22 +127,20 @@ private:
         try {
             switch (a.kind) {
                 case Action::Kind::Joystick: {
-                    engine::Component* stick = JoystickComponent();
+                    engine::ui::Joystick* stick = Joystick();
                     const float x = a.value[0].get<float>(), y = a.value[1].get<float>();
-                    if (x == 0 && y == 0) engine::CallMethod(*stick, "ScriptLift", {});
-                    else engine::CallMethod(*stick, "ScriptHold", {json::array({x, y})});
+                    if (x == 0 && y == 0) stick->ScriptLift();
+                    else stick->ScriptHold({x, y});
                     break;
                 }
                 case Action::Kind::Click: {
                     std::string why;
                     engine::GameObject* o = ResolveObject(world_, a.target, &why);
                     if (!o) throw std::runtime_error(why);
-                    engine::Component* button = nullptr;
-                    for (auto& c : o->components())
-                        if (c->type() && c->type()->name == "Button") button = c.get();
+                    auto* button = o->GetComponent<engine::ui::Button>();
                     if (!button) throw std::runtime_error("'" + a.target + "' has no Button");
                     if (!o->activeInHierarchy()) throw std::runtime_error("button '" + a.target + "' is not active");
-                    engine::CallMethod(*button, "Click", {});
+                    button->Click();
                     break;
                 }
                 case Action::Kind::Call: CallPath(world_, a.target, a.args); break;
@@ -155,13 +155,13 @@ private:
         }
     }
 
-    engine::Component* JoystickComponent() {
+    engine::ui::Joystick* Joystick() {
         std::string why;
         engine::GameObject* o = ResolveObject(world_, "PlayerUI/Joystick", &why);
         if (!o) throw std::runtime_error("joystick action: " + why);
-        for (auto& c : o->components())
-            if (c->type() && c->type()->Method("ScriptHold")) return c.get();
-        throw std::runtime_error("joystick action: 'PlayerUI/Joystick' has no joystick");
+        auto* stick = o->GetComponent<engine::ui::Joystick>();
+        if (!stick) throw std::runtime_error("joystick action: 'PlayerUI/Joystick' has no joystick");
+        return stick;
     }
 
     void WriteWatches() {

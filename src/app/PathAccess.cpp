@@ -4,6 +4,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/World.h"
+#include "engine/ui/UIEvent.h"
 
 namespace app {
 
@@ -44,22 +45,7 @@ engine::GameObject* ResolveObject(engine::World& w, const std::string& objectPat
 }
 
 engine::Component* ResolveComponent(engine::World& w, const ParsedPath& p, std::string* why) {
-    const engine::TypeInfo* type = engine::TypeRegistry::Get().Find(p.component);
-    if (!type) {
-        if (why) *why = "no component type '" + p.component + "'";
-        return nullptr;
-    }
-    if (p.object.empty()) {
-        engine::Component* c = w.FindFirstByTypeName(p.component);
-        if (!c && why) *why = "no active " + p.component;
-        return c;
-    }
-    engine::GameObject* o = ResolveObject(w, p.object, why);
-    if (!o) return nullptr;
-    for (auto& c : o->components())
-        if (c->type() == type) return c.get();
-    if (why) *why = "'" + p.object + "' has no " + p.component;
-    return nullptr;
+    return engine::ui::ResolveMethodTarget(w, {p.object, p.component, p.member}, why);
 }
 
 json ReadPath(engine::World& w, const std::string& path) {

@@ -208,7 +208,6 @@ struct Codec<Ref<T>> {
         T* p = r.get();
         if (!p) return nullptr;
         if constexpr (std::is_same_v<T, GameObject>) return detail::PathOrNull(p);
-        else if constexpr (std::is_same_v<T, Transform>) return detail::PathOrNull(&p->gameObject());
         else return detail::PathOrNull(&p->gameObject());
     }
     static const char* ComponentName() {

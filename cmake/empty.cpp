@@ -1,1 +1,0 @@
-// Keeps libraries that may have no sources of their own yet linkable.
