@@ -54,7 +54,8 @@ Args ParseArgs(int argc, const char* const* argv) {
         else if (f == "--phone") a.phone = true;
         else if (f == "--fullscreen") a.fullscreen = true;
         else if (f == "--help" || f == "-h") a.help = true;
-        else throw std::invalid_argument("unknown argument '" + f + "' (see --help)");
+        else if (f == "--version") a.version = true;
+        else throw UnknownArgument("unknown argument '" + f + "'");
     }
     if (a.sceneIndex && a.sceneFile) throw std::invalid_argument("give --scene or --scene-file, not both");
     if (a.seconds && a.frames) throw std::invalid_argument("give --seconds or --frames, not both");
@@ -75,7 +76,24 @@ const char* Usage() {
     return "usage: schildwacht [--scene INDEX | --scene-file PATH] [--data-dir DIR] [--phone] [--fullscreen]\n"
            "       schildwacht --headless [--scene INDEX | --scene-file PATH] [--seconds S | --frames N]\n"
            "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--trace FILE]\n"
-           "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n";
+           "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n"
+           "\n"
+           "  --scene INDEX         start in the scene of the build list (0 the main menu, 1-5 the levels)\n"
+           "  --scene-file PATH     start in a scene file (its assets folder is used)\n"
+           "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/schildwacht)\n"
+           "  --assets DIR          the game's assets folder (default: found beside the program)\n"
+           "  --phone               open a phone-like 1600x720 window\n"
+           "  --fullscreen          start in fullscreen\n"
+           "  --headless            run without window or sound, at a fixed frame time\n"
+           "  --seconds S           headless: run S seconds of frames (default 10)\n"
+           "  --frames N            headless: run N frames\n"
+           "  --dt SECONDS          headless: the frame time (default 1/60)\n"
+           "  --script FILE         headless: input actions and watches (docs/headless.md)\n"
+           "  --trace FILE          headless: write the trace, one JSON object per line\n"
+           "  --screenshot FILE.png headless: render a frame to a PNG\n"
+           "  --screenshot-at S     headless: when to take it (default: the last frame)\n"
+           "  --version             print the version and exit\n"
+           "  --help, -h            print this help and exit\n";
 }
 
 std::string FindAssetRoot(const Args& args, const char* argv0) {
@@ -102,6 +120,18 @@ std::string FindAssetRoot(const Args& args, const char* argv0) {
             if (ok(dir / "assets")) return (dir / "assets").lexically_normal().string();
             if (dir == dir.parent_path()) break;
         }
+    }
+    // An installed game: PREFIX/bin/schildwacht reads PREFIX/share/schildwacht, then the
+    // system's data folders.
+    if (!ec && ok(exe.parent_path().parent_path() / "share" / "schildwacht"))
+        return (exe.parent_path().parent_path() / "share" / "schildwacht").lexically_normal().string();
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string_view rest = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const fs::path dir(std::string(rest.substr(0, colon)));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (dir.is_absolute() && ok(dir / "schildwacht")) return (dir / "schildwacht").lexically_normal().string();
     }
     throw std::invalid_argument("cannot find the game's assets folder (give --assets DIR)");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the game and of the headless runner (a stable contract).
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace app {
@@ -21,6 +22,12 @@ struct Args {
     bool phone = false;                 // phone-like window aspect
     bool fullscreen = false;
     bool help = false;
+    bool version = false;
+};
+
+// An option the game does not know: the caller shows the usage with the reason.
+struct UnknownArgument : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
 };
 
 // Throws std::invalid_argument with a one-line reason.
@@ -29,7 +36,8 @@ Args ParseArgs(int argc, const char* const* argv);
 const char* Usage();
 
 // The asset folder: --assets, $SCHILDWACHT_ASSETS, or the first "assets" folder holding
-// scenes/build.json next to or above the executable or the working directory.
+// scenes/build.json next to or above the executable or the working directory; then an
+// installed game's PREFIX/share/schildwacht beside PREFIX/bin, then $XDG_DATA_DIRS/schildwacht.
 std::string FindAssetRoot(const Args& args, const char* argv0);
 
 }  // namespace app

@@ -15,7 +15,14 @@ int main(int argc, char** argv) {
             std::fputs(app::Usage(), stdout);
             return 0;
         }
+        if (args.version) {
+            std::puts("schildwacht " SCHILDWACHT_VERSION);
+            return 0;
+        }
         assets = app::FindAssetRoot(args, argv[0]);
+    } catch (const app::UnknownArgument& e) {
+        std::fprintf(stderr, "schildwacht: %s\n%s", e.what(), app::Usage());
+        return 2;
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "schildwacht: %s\n", e.what());
         return 2;

@@ -133,7 +133,6 @@ TEST_F(HeadlessRunner, BadArgumentsScenesAndScriptsExitWithAReason) {
     const Case cases[] = {
         {{"--frames", "x"}, 2, "--frames"},
         {{"--seconds", "1", "--frames", "2"}, 2, "not both"},
-        {{"--warp"}, 2, "--warp"},
         {{"--scene", "7"}, 1, "build index 7"},
         {{"--scene-file", Path("scenes/Bad.json")}, 1, "unknown component type \"Nope\""},
         {{"--scene-file", Path("scenes/Missing.json")}, 1, "cannot open"},
@@ -148,4 +147,22 @@ TEST_F(HeadlessRunner, BadArgumentsScenesAndScriptsExitWithAReason) {
         EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line: " << r.output;
     }
+}
+
+TEST(CommandLine, HelpListsEveryOptionVersionPrintsItAndAnUnknownOptionShowsTheUsage) {
+    const auto help = RunGame({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--headless", "--scene ", "--scene-file", "--seconds", "--frames", "--dt", "--script",
+                               "--data-dir", "--trace", "--screenshot ", "--screenshot-at", "--assets", "--phone",
+                               "--fullscreen", "--version", "--help"})
+        EXPECT_NE(help.output.find(std::string("\n  ") + option), std::string::npos) << option << " has no line";
+
+    const auto version = RunGame({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "schildwacht " SCHILDWACHT_VERSION "\n");
+
+    const auto unknown = RunGame({"--warp"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.output.rfind("schildwacht: unknown argument '--warp'\n", 0), 0u) << unknown.output;
+    EXPECT_NE(unknown.output.find("usage: schildwacht"), std::string::npos) << unknown.output;
 }
