@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Reflection.h"
+#include "BenchSupport.h"
 #include "engine/World.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavWorld.h"
@@ -59,19 +60,23 @@ void BM_Chase200Agents(benchmark::State& state) {
         bug->AddComponent<BenchChaser>()->target.Reset(&target->transform());
     }
     for (int i = 0; i < 120; ++i) world.Frame(1.0f / 60.0f);  // paths found, the crowd under way
-    for (auto _ : state) world.Frame(1.0f / 60.0f);
+    bench::FrameWindow window(state);
+    window.Run([&] { world.Frame(1.0f / 60.0f); });
+    window.Report();
     state.counters["agentsOnMesh"] = world.navigation().agentsOnMesh();
-    state.SetLabel("one frame; target under 2 ms");
+    state.SetLabel("one frame");
 }
-BENCHMARK(BM_Chase200Agents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chase200Agents)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BuildLevelMesh(benchmark::State& state) {
     engine::World world;
     bench::MakeLevel(world, 0.3f);
-    for (auto _ : state) world.navigation().Build("bench level");
+    bench::FrameWindow window(state);
+    window.Run([&] { world.navigation().Build("bench level"); });
+    window.Report();
     state.counters["polygons"] = world.navigation().polygonCount();
     state.SetLabel("60 x 40 units, cell size 0.1, twelve walls");
 }
-BENCHMARK(BM_BuildLevelMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLevelMesh)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

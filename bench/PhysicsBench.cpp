@@ -1,6 +1,6 @@
 // Cost of the physics bridge over bare Box2D: 1,000 dynamic balls bouncing in a walled box
 // (seeded positions, some overlapping at the start), one fixed step per frame.
-// Target: a frame through engine::World at most 1.25 x the same b2World::Step.
+// Budget: a frame through engine::World at most 1.10 x the same b2World::Step.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CircleCollider.h"
@@ -22,6 +23,8 @@ constexpr float kRadius = 0.5f;
 constexpr float kHalfBox = 30;
 constexpr float kWall = 1;
 constexpr float kStep = 0.02f;
+constexpr int kWarmup = 100;
+constexpr int kFrames = 1000;
 
 struct BallStart {
     b2Vec2 position;
@@ -106,18 +109,24 @@ void BuildBridgeScene(engine::World& world) {
 
 void BM_PhysicsBareBox2D(benchmark::State& state) {
     auto w = BareWorld();
-    for (auto _ : state) w->Step(kStep, 8, 3);
+    for (int i = 0; i < kWarmup; ++i) w->Step(kStep, 8, 3);
+    bench::FrameWindow window(state);
+    window.Run([&] { w->Step(kStep, 8, 3); });
+    window.Report();
     state.SetLabel("1,000 balls, one b2World::Step");
 }
-BENCHMARK(BM_PhysicsBareBox2D)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsBareBox2D)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsBridge(benchmark::State& state) {
     engine::World world;
     BuildBridgeScene(world);
-    for (auto _ : state) world.Frame(kStep);
+    for (int i = 0; i < kWarmup; ++i) world.Frame(kStep);
+    bench::FrameWindow window(state);
+    window.Run([&] { world.Frame(kStep); });
+    window.Report();
     state.SetLabel("1,000 balls, one engine::World frame with one fixed step");
 }
-BENCHMARK(BM_PhysicsBridge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsBridge)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Both side by side, step for step, so the two scenes stay alike and share the machine's
 // state; the ratio is the number to watch.
@@ -125,6 +134,10 @@ void BM_PhysicsBridgeOverBare(benchmark::State& state) {
     auto bare = BareWorld();
     engine::World world;
     BuildBridgeScene(world);
+    for (int i = 0; i < kWarmup; ++i) {
+        bare->Step(kStep, 8, 3);
+        world.Frame(kStep);
+    }
     using Clock = std::chrono::steady_clock;
     double bareSeconds = 0, bridgeSeconds = 0;
     for (auto _ : state) {
@@ -135,13 +148,15 @@ void BM_PhysicsBridgeOverBare(benchmark::State& state) {
         const auto t2 = Clock::now();
         bareSeconds += std::chrono::duration<double>(t1 - t0).count();
         bridgeSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["bare_us"] = bareSeconds / n * 1e6;
     state.counters["bridge_us"] = bridgeSeconds / n * 1e6;
-    state.counters["ratio"] = bareSeconds > 0 ? bridgeSeconds / bareSeconds : 0;
-    state.SetLabel("bridge / bare; target ratio <= 1.25");
+    const double ratio = bareSeconds > 0 ? bridgeSeconds / bareSeconds : 0;
+    state.counters["ratio"] = ratio;
+    state.SetLabel(bench::Budget("bridge <= 1.10x bare Box2D", ratio <= 1.10));
 }
-BENCHMARK(BM_PhysicsBridgeOverBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsBridgeOverBare)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,12 @@
-// Per-frame cost of the runtime core: 5,000 active components with a per-frame hook.
-// Target: under 0.25 ms a frame on one core.
+// The runtime core: 5,000 active components with a per-frame hook, and tearing down a scene of
+// 12,500 … 100,000 objects (a scene change).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "BenchSupport.h"
 #include "engine/Reflection.h"
 #include "engine/World.h"
 
@@ -19,10 +24,47 @@ void BM_FrameWith5000Updates(benchmark::State& state) {
     engine::World world;
     engine::Time::fixedDeltaTime = 1.0f;  // no physics steps in a 1/60 s frame: the hooks alone
     for (int i = 0; i < 5000; ++i) world.CreateObject("o" + std::to_string(i))->AddComponent<Spinner>();
-    world.Frame(1.0f / 60.0f);
-    for (auto _ : state) world.Frame(1.0f / 60.0f);
-    state.SetLabel("one frame; target under 250 us");
+    for (int i = 0; i < 60; ++i) world.Frame(1.0f / 60.0f);
+    bench::FrameWindow window(state);
+    window.Run([&] { world.Frame(1.0f / 60.0f); });
+    window.Report();
+    state.SetLabel(bench::Budget("mean <= 50 us", window.meanSeconds() <= 50e-6));
 }
-BENCHMARK(BM_FrameWith5000Updates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWith5000Updates)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Objects in small trees (a root with three children, a component on each), then a load of an
+// empty scene: every destroy hook, every list the objects were on.
+void BM_SceneTeardown(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::string empty = dir + "/schildwacht-bench-empty.json";
+    std::ofstream(empty) << R"({"objects": []})";
+    double total = 0;
+    for (auto _ : state) {
+        engine::World world;
+        for (int i = 0; i < objects / 4; ++i) {
+            engine::GameObject* root = world.CreateObject("r");
+            root->AddComponent<Spinner>();
+            for (int k = 0; k < 3; ++k) world.CreateObject("c", root)->AddComponent<Spinner>();
+        }
+        world.Frame(1.0f / 60.0f);
+        const auto t0 = std::chrono::steady_clock::now();
+        world.LoadSceneFileNow(empty);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += s;
+        state.SetIterationTime(s);
+    }
+    std::filesystem::remove(empty);
+    state.SetComplexityN(objects);
+    const double mean = total / static_cast<double>(state.iterations());
+    state.counters["mean_ms"] = mean * 1e3;
+    if (objects == 100000) state.SetLabel(bench::Budget("<= 50 ms", mean <= 50e-3));
+}
+BENCHMARK(BM_SceneTeardown)
+    ->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -56,6 +56,8 @@ public:
     int polygonCount() const { return polygons_; }
     int crowdCapacity() const { return capacity_; }
     int agentsOnMesh() const;
+    // The Detour mesh itself (null without one), for measuring bare Detour on the same floor.
+    const dtNavMesh* detourMesh() const { return mesh_.get(); }
 
     // The nearest mesh point within range (in x and in y) of p.
     bool NearestPoint(Vec2 p, Vec2* out, float range = kSearchRange) const;
