@@ -53,6 +53,7 @@ Args ParseArgs(int argc, const char* const* argv) {
         else if (f == "--assets") a.assets = Need(i, argc, argv);
         else if (f == "--phone") a.phone = true;
         else if (f == "--fullscreen") a.fullscreen = true;
+        else if (f == "--offline") a.offline = true;
         else if (f == "--help" || f == "-h") a.help = true;
         else if (f == "--version") a.version = true;
         else throw UnknownArgument("unknown argument '" + f + "'");
@@ -73,15 +74,16 @@ Args ParseArgs(int argc, const char* const* argv) {
 }
 
 const char* Usage() {
-    return "usage: schildwacht [--scene INDEX | --scene-file PATH] [--data-dir DIR] [--phone] [--fullscreen]\n"
+    return "usage: schildwacht [--scene INDEX | --scene-file PATH] [--data-dir DIR] [--offline] [--phone] [--fullscreen]\n"
            "       schildwacht --headless [--scene INDEX | --scene-file PATH] [--seconds S | --frames N]\n"
-           "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--trace FILE]\n"
+           "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--offline] [--trace FILE]\n"
            "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n"
            "\n"
            "  --scene INDEX         start in the scene of the build list (0 the main menu, 1-5 the levels)\n"
            "  --scene-file PATH     start in a scene file (its assets folder is used)\n"
            "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/schildwacht)\n"
            "  --assets DIR          the game's assets folder (default: found beside the program)\n"
+           "  --offline             adverts fail to load, as without a network\n"
            "  --phone               open a phone-like 1600x720 window\n"
            "  --fullscreen          start in fullscreen\n"
            "  --headless            run without window or sound, at a fixed frame time\n"

@@ -21,6 +21,7 @@ struct Args {
     std::optional<std::string> assets;  // folder with scenes/, templates/, ...
     bool phone = false;                 // phone-like window aspect
     bool fullscreen = false;
+    bool offline = false;               // adverts fail to load, as without a network
     bool help = false;
     bool version = false;
 };

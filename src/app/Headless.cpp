@@ -20,6 +20,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/Services.h"
 
 namespace app {
 namespace {
@@ -45,6 +46,12 @@ public:
             int id;
             ~Unlisten() { engine::log::RemoveListener(id); }
         } unlisten{listener};
+        // After the listener: a fault in the services' configuration belongs in the trace.
+        engine::platform::ServiceOptions services;
+        services.assetRoot = world_.assetRoot();
+        if (args_.dataDir) services.dataDir = *args_.dataDir;
+        services.offline = args_.offline;
+        engine::platform::StartServices(services);
 
         engine::Input::Reset();
         // Same output size as the default window, so layouts and screenshots match the game.

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         window.dataDir = args.dataDir.value_or("");
         window.phone = args.phone;
         window.fullscreen = args.fullscreen;
+        window.offline = args.offline;
         return engine::sdl::RunWindowed(window);
     }
     return app::RunHeadless(args, assets);

@@ -7,6 +7,7 @@
 #include "engine/io/SceneLoader.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Services.h"
 #include "engine/platform/Log.h"
 
 namespace engine {
@@ -287,6 +288,8 @@ void World::Frame(float realDt) {
     Time::time += scaled;
 
     if (hooks.input) hooks.input();
+    // Events the advert and games services queued reach the game here, on the main loop.
+    platform::PumpServices(*this, realDt);
 
     accumulator_ += scaled;
     const double step = Time::fixedDeltaTime;

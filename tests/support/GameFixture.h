@@ -10,6 +10,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/Services.h"
 #include "engine/render/CameraDirector.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Joystick.h"
@@ -25,6 +26,7 @@ protected:
     void Load(const std::string& fixture, int buildIndex = -1) {
         engine::log::SetConsole(false);
         engine::PlayerPrefs::OpenInMemory();
+        engine::platform::StopServices();  // fresh in-memory services on the real assets
         engine::Input::Reset();
         engine::audio::SetBackend(std::make_unique<engine::SilentAudioBackend>());
         logId_ = engine::log::AddListener([this](engine::log::Level l, const std::string& t) {

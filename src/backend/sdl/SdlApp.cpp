@@ -17,6 +17,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/Services.h"
 #include "engine/render/VirtualCamera.h"  // CameraDirector.h needs it complete
 #include "engine/render/CameraDirector.h"
 #include "engine/render/RenderSystem.h"
@@ -45,6 +46,15 @@ void OpenPrefs(const AppOptions& o) {
         log::Error(std::string("Preferences are not saved this run: ") + e.what());
         PlayerPrefs::OpenInMemory();
     }
+}
+
+// The games and advert services keep their files beside the preferences.
+void OpenServices(const AppOptions& o) {
+    platform::ServiceOptions services;
+    services.assetRoot = o.assetRoot;
+    services.dataDir = PlayerPrefs::FilePath().empty() ? std::filesystem::path() : PlayerPrefs::FilePath().parent_path();
+    services.offline = o.offline;
+    platform::StartServices(services);
 }
 
 void StartSound(const AppOptions& o) {
@@ -266,6 +276,7 @@ WindowSize StartSize(const AppOptions& o) {
 
 int RunWindowed(const AppOptions& o) {
     OpenPrefs(o);
+    OpenServices(o);
     // Touches are handled as touches; SDL's made-up mouse events for them would double them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");

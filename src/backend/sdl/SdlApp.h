@@ -14,6 +14,7 @@ struct AppOptions {
     // A phone's 20:9 shape instead of 16:9: 1600×720, or 720×1600 with portrait.
     bool phone = false;
     bool portrait = false;
+    bool offline = false;     // adverts fail to load, as without a network
     bool fullscreen = false;  // start in (desktop) fullscreen; F11 or Alt+Enter toggles
     std::string title = "Schildwacht";
 };

@@ -1,0 +1,45 @@
+#pragma once
+// The platform services the game reaches by role: the online games service and the rewarded
+// advert service. StartServices is the one place that picks their implementations (today the
+// local ones, which need no network; a phone build puts its network services here). Every
+// event of a service reaches the game on the main loop: PumpServices runs once a frame, right
+// after input, and delivers what a service queued (from any thread) since the last frame.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/platform/GamesService.h"
+#include "engine/platform/ServiceConfig.h"
+
+namespace engine {
+class World;
+}
+
+namespace engine::platform {
+
+class LocalGamesService;
+
+struct ServiceOptions {
+    std::filesystem::path assetRoot;  // holds config/services.json
+    std::filesystem::path dataDir;    // empty: the services keep everything in memory
+    bool offline = false;             // adverts fail to load (also the config's "offline")
+};
+
+// Replaces the running services with new ones for these options.
+void StartServices(const ServiceOptions& options);
+// Drops the services; the next use starts in-memory local ones on the current world's assets.
+void StopServices();
+
+GamesService& Games();
+const ServiceConfig& Config();
+// The local games service when it is the one running (tests, the leaderboard screen); else null.
+LocalGamesService* LocalGames();
+
+// Puts another games service in place (tests, other platforms).
+void SetGamesService(std::unique_ptr<GamesService> service);
+
+// Once a frame on the main loop (called by World::Frame).
+void PumpServices(World& world, float unscaledDt);
+
+}  // namespace engine::platform
