@@ -68,9 +68,23 @@ void Transform::SetWorldPoseFromPhysics(Vec2 p, float degrees) {
 }
 
 namespace {
+void NotifyTree(GameObject& o);
+
+void NotifyDescendant(GameObject& o) {
+    Vec2 p;
+    float degrees = 0;
+    if (o.transformListener && o.transformListener->DrivenPose(p, degrees)) {
+        // A shot fired from the player flies on while the player turns: only the local pose
+        // changes, so it and everything below it stay put.
+        o.transform().SetWorldPoseFromPhysics(p, degrees);
+        return;
+    }
+    NotifyTree(o);
+}
+
 void NotifyTree(GameObject& o) {
     if (o.transformListener) o.transformListener->OnTransformWritten();
-    for (GameObject* c : o.children()) NotifyTree(*c);
+    for (GameObject* c : o.children()) NotifyDescendant(*c);
 }
 }  // namespace
 

@@ -18,6 +18,9 @@ class World;
 class TransformListener {
 public:
     virtual void OnTransformWritten() = 0;
+    // An object moved by a body of its own stays where its body is when an ancestor is
+    // written: true, with that world pose, while it is so driven.
+    virtual bool DrivenPose(Vec2& position, float& degrees) const { return false; }
 
 protected:
     ~TransformListener() = default;

@@ -190,15 +190,16 @@ int Depth(const GameObject& o) {
 
 void PhysicsWorld::WriteBack() {
     // A body below another body's object is written after it: its local pose depends on the
-    // parent's new pose.
+    // parent's new pose. One that drives its object is written even when it did not move, since
+    // its parent may have.
     nested_.clear();
     for (Rigidbody2D* rb : bodies_) {
-        if (!rb->AfterStep()) continue;
+        const bool moved = rb->AfterStep();
         if (rb->gameObject().parent()) {
-            nested_.push_back(rb);
+            if (moved || rb->Drives()) nested_.push_back(rb);
             continue;
         }
-        rb->WritePose();
+        if (moved) rb->WritePose();
     }
     if (nested_.empty()) return;
     std::stable_sort(nested_.begin(), nested_.end(), [](const Rigidbody2D* a, const Rigidbody2D* b) {

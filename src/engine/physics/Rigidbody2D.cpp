@@ -270,6 +270,15 @@ void Rigidbody2D::OnTransformWritten() {
     if (body_->GetType() != b2_staticBody) body_->SetAwake(true);
 }
 
+bool Rigidbody2D::DrivenPose(Vec2& p, float& degrees) const {
+    if (!Drives()) return false;
+    p = V2(body_->GetPosition());
+    degrees = body_->GetAngle() * kRad2Deg;
+    return true;
+}
+
+bool Rigidbody2D::Drives() const { return body_ && simulated_ && enabled && bodyType != BodyType::Static; }
+
 // --- the step --------------------------------------------------------------------------
 
 void Rigidbody2D::BeforeStep(float dt) {

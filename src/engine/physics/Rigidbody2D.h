@@ -2,7 +2,8 @@
 // A 2D physics body on its object. Colliders on the object, and on descendants that have no
 // body of their own, become its fixtures. The body is made when the component wakes, at the
 // object's pose; after each step it writes its pose back, and code that writes the object's
-// transform moves the body there (a teleport that keeps the velocity).
+// transform moves the body there (a teleport that keeps the velocity). A simulated dynamic or
+// kinematic body drives its object: writing an ancestor's transform does not move it.
 #include <vector>
 
 #include "engine/Component.h"
@@ -67,6 +68,7 @@ public:
     static void Reflect(Type<Rigidbody2D>& t);
 
     void OnTransformWritten() override;
+    bool DrivenPose(Vec2& position, float& degrees) const override;
 
 protected:
     void Awake() override;
@@ -94,6 +96,8 @@ private:
     void BeforeStep(float dt);
     // Ends a MovePosition; true when the pose should be written back.
     bool AfterStep();
+    // Simulated and moving by physics: its pose is the body's, whatever its ancestors do.
+    bool Drives() const;
     void WritePose();
 
     b2Body* body_ = nullptr;

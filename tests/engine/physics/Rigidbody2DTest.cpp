@@ -294,6 +294,99 @@ TEST(PhysicsBody, ChildColliderIsPlacedRelativeToTheBody) {
     EXPECT_NEAR(shield->transform().position().y, 1, 1e-4f);
 }
 
+// Turns and walks its object by writing its transform, the way the player's movement does:
+// the rotation in every physics step, the position in every frame.
+class Wander : public Component {
+public:
+    float degreesPerSecond = 0;
+    Vec2 stepPerFrame{};
+    void FixedUpdate() override {
+        GetComponent<Rigidbody2D>()->SetRotation(transform().rotation() + degreesPerSecond * kStep);
+    }
+    void Update() override { transform().SetPosition(transform().position() + stepPerFrame); }
+};
+
+// A child with a moving body of its own (the player's shot) is driven by that body; writing an
+// ancestor's transform moves only children without one, and static ones, which follow.
+TEST(PhysicsBody, ChildWithAMovingBodyIgnoresItsAncestorsAndOthersFollow) {
+    struct Case {
+        const char* name;
+        bool hasBody;
+        BodyType type;
+        bool driven;
+        Vec2 velocity{};
+    };
+    const Case cases[] = {{"dynamic", true, BodyType::Dynamic, true, {3, -1}},
+                          {"kinematic", true, BodyType::Kinematic, true, {-2, 2}},
+                          // at rest long enough to fall asleep while the parent moves on
+                          {"resting kinematic", true, BodyType::Kinematic, true},
+                          {"static", true, BodyType::Static, false},
+                          {"no body", false, BodyType::Dynamic, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        GameObject* parent = Asleep(w, "Parent", {0, 0}, 7);
+        parent->AddComponent<Rigidbody2D>()->freezeRotation = true;
+        parent->AddComponent<CircleCollider>()->radius = 0.4f;
+        auto* wander = parent->AddComponent<Wander>();
+        wander->degreesPerSecond = 270;
+        wander->stepPerFrame = {0.01f, 0.02f};
+        parent->SetActive(true);
+        parent->GetComponent<Rigidbody2D>()->SetVelocity({1, 0.5f});
+        w.Frame(kStep);
+
+        GameObject* child = Asleep(w, "Child", {0, 1}, 8, parent);
+        child->transform().SetLocalRotation(30);
+        Rigidbody2D* body = nullptr;
+        if (c.hasBody) {
+            body = child->AddComponent<Rigidbody2D>();
+            body->bodyType = c.type;
+            body->freezeRotation = true;
+        }
+        child->AddComponent<CircleCollider>()->radius = 0.1f;
+        GameObject* grandchild = Asleep(w, "Grandchild", {0, 0.5f}, 8, child);
+        grandchild->SetActive(true);
+        child->SetActive(true);
+        const Vec2 velocity = c.velocity;
+        if (body && c.driven) body->SetVelocity(velocity);
+        const Vec2 launch = child->transform().position();
+        const float launchRotation = child->transform().rotation();
+        const Vec2 local = child->transform().localPosition();
+
+        const int steps = 40;
+        for (int i = 0; i < steps - 1; ++i) w.Frame(kStep);
+        // Last, a step in which no code writes the parent: its body alone carries it on.
+        wander->enabled = false;
+        w.Frame(kStep);
+
+        const Vec2 at = child->transform().position();
+        if (c.driven) {
+            const Vec2 expected = launch + velocity * (steps * kStep);
+            EXPECT_NEAR(at.x, expected.x, 1e-3f);
+            EXPECT_NEAR(at.y, expected.y, 1e-3f);
+            EXPECT_NEAR(child->transform().rotation(), launchRotation, 1e-3f);
+            EXPECT_NEAR(body->velocity().x, velocity.x, 1e-4f);
+            EXPECT_NEAR(body->velocity().y, velocity.y, 1e-4f);
+            EXPECT_NEAR(body->position().x, expected.x, 1e-3f) << "body and object agree";
+        } else {
+            const Vec2 expected = parent->transform().TransformPoint(local);
+            EXPECT_NEAR(at.x, expected.x, 1e-4f);
+            EXPECT_NEAR(at.y, expected.y, 1e-4f);
+            EXPECT_NEAR(child->transform().rotation(), parent->transform().rotation() + 30, 1e-3f);
+            EXPECT_GT((at - launch).Length(), 0.5f) << "the parent took it along";
+        }
+        // Whatever moves the child takes its own children along.
+        const Vec2 g = child->transform().TransformPoint({0, 0.5f});
+        EXPECT_NEAR(grandchild->transform().position().x, g.x, 1e-4f);
+        EXPECT_NEAR(grandchild->transform().position().y, g.y, 1e-4f);
+        // The child's collider is where its object is.
+        const RaycastHit hit = Physics2D::Raycast(at + Vec2{-2, 0}, {1, 0}, 4, Mask({8}));
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit.gameObject, child);
+        EXPECT_NEAR(hit.point.y, at.y, 1e-3f);
+    }
+}
+
 TEST(PhysicsBody, DestroyedBodyLeavesItsCollidersAsStaticOnes) {
     World w;
     Rigidbody2D* rb = Ball(w, "Crate", {0, 0});

@@ -70,6 +70,47 @@ TEST_F(PlayerMovement, OnAxisStickMovesWithoutTurningAndShotsKeepTheOldFacing) {
     EXPECT_NEAR(Vec2::Dot(v.Normalized(), oldLook), 1, 1e-4) << "the shot follows the old facing";
 }
 
+// After launch nothing steers the shot, though it is a child of the player: turning and
+// walking on (the stick swept round at each rate) leaves its line, heading and speed alone.
+TEST_F(PlayerMovement, AShotFliesStraightWhileThePlayerTurnsAndWalks) {
+    for (const float degreesPerSecond : {0.0f, 90.0f, -360.0f, 1080.0f}) {
+        SCOPED_TRACE(degreesPerSecond);
+        TearDown();
+        SetUp();
+        float angle = 0.3f;  // radians, off the axes the facing ignores
+        const auto sweep = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                Stick()->ScriptHold({std::cos(angle), std::sin(angle)});
+                Frames(1);
+                angle += degreesPerSecond / 57.29578f * kFrame;
+            }
+        };
+        sweep(30);
+        Get<game::BulletManager>("Player")->OnShootButtonClicked();
+        engine::GameObject* shot = Object("Player")->Child(1);
+        ASSERT_NE(shot, nullptr);
+        auto* body = shot->GetComponent<engine::Rigidbody2D>();
+        const Vec2 launch = shot->transform().position();
+        const float heading = shot->transform().rotation();
+        const Vec2 v = body->velocity();
+        ASSERT_NEAR(v.Length(), Get<game::BulletManager>("Player")->ShootSpeed, 1e-3f);
+        const Vec2 along = v.Normalized();
+        const Vec2 playerAtLaunch = Object("Player")->transform().position();
+
+        sweep(24);  // 0.4 s, 20 physics steps
+        const Vec2 moved = shot->transform().position() - launch;
+        EXPECT_NEAR(moved.x * along.y - moved.y * along.x, 0, 1e-3f) << "off its launch line";
+        EXPECT_NEAR(Vec2::Dot(moved, along), v.Length() * 20 * engine::Time::fixedDeltaTime, 1e-2f);
+        EXPECT_NEAR(shot->transform().rotation(), heading, 1e-3f);
+        EXPECT_NEAR(body->velocity().x, v.x, 1e-3f);
+        EXPECT_NEAR(body->velocity().y, v.y, 1e-3f);
+        EXPECT_GT(rb->velocity().Length(), 1) << "the player walks on";
+        if (degreesPerSecond == 0) {
+            EXPECT_GT((Object("Player")->transform().position() - playerAtLaunch).Length(), 1);
+        }
+    }
+}
+
 // On a desktop a single direction key must still turn the character (and so its shots).
 TEST_F(PlayerMovement, ASingleKeyTurnsTheCharacterAlongIt) {
     struct Case {
