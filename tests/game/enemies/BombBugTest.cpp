@@ -1,8 +1,10 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/Reflection.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/render/Animator.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/enemies/EnemyAiMovement.h"
 #include "game/enemies/EnemyLives.h"
 #include "game/player/LivesManager.h"
@@ -158,4 +160,55 @@ TEST_F(BombBug, AnimationClipsCallTheBugBackToWalking) {
     Seconds(ai->hitAnimationDuration / 2 + 0.05f);
     EXPECT_EQ(State(ai), "Spider_Walk");
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(BombBug, TriggerDistanceIsPlayerCheckRadiusAndBlastReachIsExplosionRadius) {
+    // The bug stands 2 units from the player's centre, 1.58 from its collider's edge.
+    struct Case {
+        float playerCheckRadius, explosionRadius;
+        bool triggers, hurts;
+    };
+    for (const Case& c : {Case{1.8f, 1.0f, true, false}, Case{1.0f, 1.8f, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "check " << c.playerCheckRadius << ", blast " << c.explosionRadius);
+        TearDown();  // a fresh scene per case
+        SetUp();
+        EnemyAiMovement* ai = Spawn(player->transform().position() + Vec2{2, 0});
+        Agent(ai)->speed = 0;  // it stays where it is
+        ai->playerCheckRadius = c.playerCheckRadius;
+        ai->explosionRadius = c.explosionRadius;
+        const float before = lives->currentLives, health = ai->livesM->myLives;
+        Seconds(0.5f);
+        EXPECT_EQ(ai->livesM->myLives < health, c.triggers) << "the proximity damage";
+        if (!c.triggers) ai->livesM->DamageEnemy(100);  // shot dead where it stands
+        Seconds(ai->playerDamageTime + 0.05f);
+        EXPECT_EQ(Plays("BombExplosion"), 1);
+        EXPECT_FLOAT_EQ(lives->currentLives, c.hurts ? before - ai->bombEenemyDamage : before);
+    }
+}
+
+TEST_F(BombBug, TintTurnsPlainWhiteOnlyWhenStoppedWithNoPlayerInItsCheckCircle) {
+    struct Case {
+        const char* name;
+        Vec2 offset;  // from the player
+        bool stopped, white;
+    };
+    for (const Case& c : {Case{"stopped, player away", {4, 0}, true, true},
+                          Case{"walking, player away", {4, 0}, false, false},
+                          Case{"stopped, player in the circle", {1.2f, 0}, true, false}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EnemyAiMovement* ai = Spawn(player->transform().position() + c.offset);
+        ai->animator->enabled = false;  // no clip paints over the tint
+        engine::WriteField(*ai, "isExploding", true);  // no proximity blow-up either
+        Agent(ai)->speed = 0;
+        if (c.stopped) Agent(ai)->Stop();
+        const engine::Color tint{1, 0.3f, 0.3f, 1};
+        auto* sprite = ai->gameObject().GetComponentInChildren<engine::SpriteRenderer>();
+        sprite->color = tint;
+        Frames(2);
+        const engine::Color got = sprite->color;
+        const engine::Color want = c.white ? engine::Color::White() : tint;
+        EXPECT_TRUE(got == want) << got.r << " " << got.g << " " << got.b << " " << got.a;
+    }
 }

@@ -95,6 +95,10 @@ TEST_F(EnemyHealth, TurretOrSniperDeathDropsOnePickupAndRemovesTheEnemy) {
         auto* animator = Object(c.enemy)->GetComponentInChildren<engine::Animator>();
         engine::Ref<engine::GameObject> top = Object(c.enemy);
 
+        // Where the health sits, not where the enemy's top object is: a turret's hitbox may
+        // stand off its centre.
+        if (lives->gameObject().parent()) lives->gameObject().parent()->transform().SetLocalPosition({0.6f, -0.4f});
+
         lives->DamageEnemy(20);
         EXPECT_EQ(animator->currentState(), c.hitState);
         EXPECT_EQ(Pickups(), 0u);
