@@ -147,3 +147,20 @@ TEST_F(BombSpawner, RoomOfBugsAloneClearsOnlyWhenTheLiveCountIsBackToZero) {
     Run(3);
     EXPECT_TRUE(Bugs().empty()) << "no bug after the clearing";
 }
+
+TEST_F(BombSpawner, DifficultyChangedDuringAWaitAppliesFromTheNextWait) {
+    engine::PlayerPrefs::SetInt("Difficulty", 1);  // 4 s apart
+    Start();
+    Run(spawner->inactiveTime + 1);  // a second into the 4 s wait for the second bug
+    ASSERT_EQ(Bugs().size(), 1u);
+    engine::PlayerPrefs::SetInt("Difficulty", 3);  // 1.5 s apart from now on
+    struct Step {
+        float seconds;
+        size_t bugs;
+    };
+    // The wait under way keeps its 4 s (the second bug at 6 s); the next one is 1.5 s long.
+    for (const Step& s : {Step{2.9f, 1}, Step{0.2f, 2}, Step{1.3f, 2}, Step{0.2f, 3}, Step{1.3f, 3}, Step{0.2f, 4}}) {
+        Run(s.seconds);
+        EXPECT_EQ(Bugs().size(), s.bugs) << "at " << engine::Time::time << " s";
+    }
+}
