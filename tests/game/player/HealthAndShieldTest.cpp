@@ -1,9 +1,14 @@
+#include <cmath>
+
+#include "engine/Reflection.h"
 #include "engine/physics/CircleCollider.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Text.h"
 #include "game/player/BulletManager.h"
 #include "game/player/HealthBarManager.h"
 #include "game/player/LivesManager.h"
+#include "game/player/PlayerShoot.h"
+#include "game/player/Player_Movement.h"
 #include "support/GameFixture.h"
 
 using engine::Vec2;
@@ -93,6 +98,66 @@ TEST_F(PlayerHealth, RegenerationFollowsTheDifficultyFromTheNextFrame) {
     }
 }
 
+TEST_F(PlayerHealth, ADifficultyChangeRegeneratesAtTheOldRateForTheFrameItIsSeenIn) {
+    lives->currentLives = 50;
+    lives->simplehealthRegenerationAmount = 2;
+    lives->normalhealthRegenerationAmount = 5;
+    lives->nightmarehealthRegenerationAmount = 9;
+    const float sceneRate = lives->healthRegenerationAmount;
+    struct Case {
+        int stored;
+        float oldRate, newRate;
+    };
+    for (const Case& c : {Case{1, sceneRate, 2}, Case{3, 2, 9}, Case{2, 9, 5}}) {
+        engine::PlayerPrefs::SetInt("Difficulty", c.stored);
+        float before = lives->currentLives;
+        Frames(1);
+        EXPECT_NEAR(lives->currentLives - before, c.oldRate * kFrame, 1e-4f) << "frame of the change to " << c.stored;
+        before = lives->currentLives;
+        Frames(1);
+        EXPECT_NEAR(lives->currentLives - before, c.newRate * kFrame, 1e-4f) << "frame after the change to " << c.stored;
+    }
+}
+
+TEST_F(PlayerHealth, ShotLeavesFromTheShieldsPoseAtTheShootingSpeed) {
+    for (const Vec2 look : {Vec2{-1, 0}, Vec2{0.6f, 0.8f}, Vec2{0.28f, -0.96f}}) {
+        SCOPED_TRACE(testing::Message() << "looking " << look.x << ", " << look.y);
+        TearDown();
+        SetUp();
+        // Face the direction the way the movement does, then fire before anything steps.
+        Get<game::Player_Movement>("Player")->lookDir = look;
+        Object("Player")->transform().SetRotation(std::atan2(look.y, look.x) * engine::kRad2Deg - 90);
+        Object("Player")->transform().SetPosition({1.5f, -2});
+        const engine::Transform& shield = Object("Player/Shield")->transform();
+        const Vec2 at = shield.position();
+        const float rotation = shield.rotation();
+        bullets->OnShootButtonClicked();
+        engine::GameObject* shot = Object("Player")->Child(1);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_LT(Vec2::Distance(shot->transform().position(), at), 1e-4f) << "from the shield, not the player's centre";
+        EXPECT_NEAR(shot->transform().rotation(), rotation, 1e-3f);
+        const Vec2 v = shot->GetComponent<engine::Rigidbody2D>()->velocity();
+        EXPECT_LT(Vec2::Distance(v, look * bullets->ShootSpeed), 1e-3f);
+    }
+}
+
+TEST_F(PlayerHealth, AShotThatTouchesNothingGoesAfterItsLifetime) {
+    for (const float authored : {0.0f, 1.2f}) {  // 0: the template's own
+        engine::GameObject* copy = world->Instantiate("PlayerProjectile", {0, 200});  // out past the walls
+        engine::Ref<engine::GameObject> shot = copy;
+        auto* shoot = copy->GetComponent<game::PlayerShoot>();
+        if (authored > 0) engine::WriteField(*shoot, "lifetime", authored);
+        const float lifetime = engine::ReadField(*shoot, "lifetime").get<float>();
+        SCOPED_TRACE(testing::Message() << "lifetime " << lifetime);
+        ASSERT_GT(lifetime, 0.5f);
+        copy->GetComponent<engine::Rigidbody2D>()->SetVelocity({0, 5});
+        Seconds(lifetime - 0.1f);
+        EXPECT_TRUE(shot);
+        Seconds(0.15f);
+        EXPECT_FALSE(shot);
+    }
+}
+
 TEST_F(PlayerHealth, PausedGameRegeneratesNothingAndHoldsTheShieldWait) {
     lives->currentLives = 50;
     bullets->OnShootButtonClicked();
@@ -166,11 +231,14 @@ TEST_F(PlayerHealth, SecondBreakPaysAgainAndTheEarlierWaitRaisesTheShield) {
 
 TEST_F(PlayerHealth, FirstLevelModeSpendsTheShieldForGood) {
     bullets->isInFirstLevelWithoutShield = true;
+    lives->currentLives = 50;
+    lives->healthRegenerationAmount = 0;  // nothing may hide a cost
     const float before = lives->currentLives;
     bullets->OnShootButtonClicked();
-    Seconds(bullets->PewPewRespawnTime * 2);
+    Seconds(bullets->PewPewRespawnTime * 4);
     EXPECT_FALSE(bullets->hasShield);
-    EXPECT_GE(lives->currentLives, before) << "no cost";
+    EXPECT_FALSE(ShieldUp()) << "it does not come back";
+    EXPECT_FLOAT_EQ(lives->currentLives, before) << "no cost";
     bullets->ActivateShieldInFirstLevel();
     EXPECT_TRUE(ShieldUp());
     EXPECT_FALSE(bullets->isInFirstLevelWithoutShield);

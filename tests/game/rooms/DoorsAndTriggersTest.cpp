@@ -28,17 +28,21 @@ TEST_F(RoomDoors, EachFrameCoversTheClampedFractionOfTheWayLeft) {
         float openTime;
         float frame;
         float fraction;
+        float timeScale = 1;
     };
     const Case cases[] = {
         {3, 1.0f / 60, 0.05f},  // the default rate at 60 frames a second
         {6, 1.0f / 60, 0.1f},
         {2, 0.25f, 0.5f},
-        {3, 1.0f / 3, 1},  // a frame of 1 / OpenTime lands on the target
-        {5, 0.3f, 1},      // longer still: no overshoot
+        {3, 1.0f / 3, 1},      // a frame of 1 / OpenTime lands on the target
+        {5, 0.3f, 1},          // longer still: no overshoot
+        {3, 0.1f, 0.15f, 0.5f},  // scaled time: half the way of a full-speed frame
+        {3, 0.1f, 0, 0},       // a paused game holds the door
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
+        engine::Time::timeScale = c.timeScale;
         Door(1)->OpenTime = c.openTime;
         Door(1)->ChangeDoorState(true);
         DoorAt(1).SetDepth(2);
