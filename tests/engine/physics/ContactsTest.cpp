@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "PhysicsTestKit.h"
 
 using namespace engine;
@@ -80,6 +83,49 @@ TEST(PhysicsContacts, ChildColliderHearsAsItselfAndTheParentDoesNot) {
         } else {
             EXPECT_TRUE(heardByPlayer->collisions.empty()) << "the shield stopped the bullet";
         }
+    }
+}
+
+// Contacts are per fixture, each with its own object's layer: a small trigger anywhere along
+// the shield (0.32 to 0.92 out from the player's centre) meets layer 3, and the body's layer 7
+// only within the body's reach, while the player keeps writing its turned rotation.
+TEST(PhysicsContacts, ATriggerAnywhereAlongAChildFixtureMeetsTheChildsLayer) {
+    struct Case {
+        float out;  // the trigger's distance from the player's centre, along the shield
+        std::vector<int> layers;
+    };
+    const Case cases[] = {{0.2f, {7}},    {0.4f, {3, 7}}, {0.5f, {3}}, {0.6f, {3}},
+                          {0.75f, {3}},   {0.9f, {3}},    {1.05f, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        World w;
+        GameObject* player = Asleep(w, "Player", {2, 1}, 7);
+        player->AddComponent<Rigidbody2D>()->freezeRotation = true;
+        player->AddComponent<CircleCollider>()->radius = 0.42f;
+        GameObject* shield = Asleep(w, "Shield", {0, 0.62f}, 3, player);
+        shield->SetActive(true);
+        shield->AddComponent<CircleCollider>()->radius = 0.3f;
+        player->SetActive(true);
+        w.Frame(kStep);
+        player->transform().SetRotation(135);  // turned after it woke, as the movement turns it
+        w.Frame(kStep);
+        const Vec2 along = (shield->transform().position() - player->transform().position()).Normalized();
+        ASSERT_NEAR(along.x, -0.7071f, 1e-4f);
+
+        GameObject* probe = Asleep(w, "Probe", player->transform().position() + along * c.out, 12);
+        auto* zone = probe->AddComponent<CircleCollider>();
+        zone->radius = 0.03f;
+        zone->isTrigger = true;
+        auto* heard = probe->AddComponent<Listener>();
+        probe->SetActive(true);
+        for (int i = 0; i < 3; ++i) {
+            player->transform().SetRotation(135);
+            w.Frame(kStep);
+        }
+        std::vector<int> layers;
+        for (const Heard& h : heard->triggers) layers.push_back(h.layer);
+        std::sort(layers.begin(), layers.end());
+        EXPECT_EQ(layers, c.layers);
     }
 }
 

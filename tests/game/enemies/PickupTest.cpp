@@ -50,13 +50,31 @@ TEST_F(Pickups, TwoOnOneSpotBothHealByTheDifficultyAtCollection) {
     EXPECT_EQ(Plays("PickupSound"), 2);
 }
 
+// Notes the layers a pickup's trigger meets, beside the pickup's own rule, into a list that
+// outlives the pickup.
+class Overlaps : public engine::Component {
+public:
+    std::vector<int>* layers = nullptr;
+    void OnTriggerEnter(const engine::Collision& c) override { layers->push_back(c.layer); }
+};
+
 TEST_F(Pickups, TheShieldDoesNotCollect) {
     lives->currentLives = 40;
+    Frames(5);  // the character has turned to its look direction: the shield is where it stays
     const Vec2 shield = Object("Player/Shield")->transform().position();
     const Vec2 out = (shield - PlayerAt()).Normalized();
-    // Past the shield, out of the body's reach, but overlapping the shield.
-    game::PickupSpawner::instance->SpawnPickup(PlayerAt() + out * 1.2f);
+    const float pickupRadius = 0.4f, bodyRadius = 0.42f, shieldRadius = 0.3f;
+    const float at = 1.1f;  // reaches into the shield, not the body
+    ASSERT_GT(at - pickupRadius, bodyRadius);
+    ASSERT_LT(at - pickupRadius, (shield - PlayerAt()).Length() + shieldRadius);
+    game::PickupSpawner::instance->SpawnPickup(PlayerAt() + out * at);
+    auto* pickup = world->FindFirst<game::HealthPickup>();
+    ASSERT_NE(pickup, nullptr);
+    ASSERT_FLOAT_EQ(pickup->GetComponent<engine::CircleCollider>()->radius, pickupRadius);
+    std::vector<int> seen;
+    pickup->gameObject().AddComponent<Overlaps>()->layers = &seen;
     Frames(5);
+    EXPECT_EQ(seen, std::vector<int>{3}) << "the shield, and only the shield, overlaps it";
     EXPECT_EQ(Lying(), 1u);
     EXPECT_FLOAT_EQ(lives->currentLives, 40);
     EXPECT_EQ(Plays("PickupSound"), 0);
