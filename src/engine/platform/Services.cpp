@@ -1,6 +1,7 @@
 #include "engine/platform/Services.h"
 
 #include "engine/World.h"
+#include "engine/platform/LocalAdService.h"
 #include "engine/platform/LocalGamesService.h"
 
 namespace engine::platform {
@@ -11,6 +12,7 @@ struct Running {
     ServiceOptions options;
     ServiceConfig config;
     std::unique_ptr<GamesService> games;
+    std::unique_ptr<AdService> ads;
 };
 
 Running& running() {
@@ -34,6 +36,7 @@ void StartServices(const ServiceOptions& options) {
     if (!options.assetRoot.empty()) r.config = LoadServiceConfig(ServiceConfigPath(options.assetRoot));
     if (options.offline) r.config.adverts.offline = true;
     r.games = std::make_unique<LocalGamesService>(r.config, options.dataDir);
+    r.ads = std::make_unique<LocalAdService>(r.config.adverts);
     r.started = true;
 }
 
@@ -41,6 +44,7 @@ void StopServices() {
     Running& r = running();
     if (r.games && ActiveSocial() == r.games.get()) SetActiveSocial(nullptr);
     r.games.reset();
+    r.ads.reset();
     r.config = {};
     r.options = {};
     r.started = false;
@@ -48,18 +52,26 @@ void StopServices() {
 
 GamesService& Games() {
     EnsureStarted();
-    return *running().games;
+    Running& r = running();
+    if (!r.games) r.games = std::make_unique<LocalGamesService>(r.config, r.options.dataDir);
+    return *r.games;
 }
+
+AdService& Ads() {
+    EnsureStarted();
+    Running& r = running();
+    if (!r.ads) r.ads = std::make_unique<LocalAdService>(r.config.adverts);
+    return *r.ads;
+}
+
+LocalAdService* LocalAds() { return dynamic_cast<LocalAdService*>(&Ads()); }
 
 const ServiceConfig& Config() {
     EnsureStarted();
     return running().config;
 }
 
-LocalGamesService* LocalGames() {
-    EnsureStarted();
-    return dynamic_cast<LocalGamesService*>(running().games.get());
-}
+LocalGamesService* LocalGames() { return dynamic_cast<LocalGamesService*>(&Games()); }
 
 void SetGamesService(std::unique_ptr<GamesService> service) {
     EnsureStarted();
@@ -68,6 +80,16 @@ void SetGamesService(std::unique_ptr<GamesService> service) {
     r.games = std::move(service);
 }
 
-void PumpServices(World&, float) {}
+void SetAdService(std::unique_ptr<AdService> service) {
+    EnsureStarted();
+    running().ads = std::move(service);
+}
+
+void PumpServices(World&, float unscaledDt) {
+    Running& r = running();
+    if (!r.ads) return;  // nothing was ever asked of it
+    r.ads->Tick(unscaledDt);
+    r.ads->Deliver();
+}
 
 }  // namespace engine::platform

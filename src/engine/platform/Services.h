@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/platform/AdService.h"
 #include "engine/platform/GamesService.h"
 #include "engine/platform/ServiceConfig.h"
 
@@ -19,6 +20,7 @@ class World;
 namespace engine::platform {
 
 class LocalGamesService;
+class LocalAdService;
 
 struct ServiceOptions {
     std::filesystem::path assetRoot;  // holds config/services.json
@@ -32,12 +34,15 @@ void StartServices(const ServiceOptions& options);
 void StopServices();
 
 GamesService& Games();
+AdService& Ads();
 const ServiceConfig& Config();
 // The local games service when it is the one running (tests, the leaderboard screen); else null.
 LocalGamesService* LocalGames();
+LocalAdService* LocalAds();
 
 // Puts another games service in place (tests, other platforms).
 void SetGamesService(std::unique_ptr<GamesService> service);
+void SetAdService(std::unique_ptr<AdService> service);
 
 // Once a frame on the main loop (called by World::Frame).
 void PumpServices(World& world, float unscaledDt);
