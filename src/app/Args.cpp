@@ -15,23 +15,30 @@ std::string Need(int& i, int argc, const char* const* argv) {
     return argv[++i];
 }
 
-double Number(const std::string& flag, const std::string& text, bool positive) {
+// A number in [min, max], or (min, max] when above is set. NaN and infinities never fit.
+double Number(const std::string& flag, const std::string& text, double min, double max, bool above, const char* range) {
     double v = 0;
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, v);
     if (ec != std::errc() || p != end) throw std::invalid_argument(flag + " expects a number, got '" + text + "'");
-    if (positive ? !(v > 0) : !(v >= 0)) throw std::invalid_argument(flag + " must be " + (positive ? "greater than 0" : "0 or more"));
+    if (!((above ? v > min : v >= min) && v <= max))
+        throw std::invalid_argument(flag + " must be in " + range + ", got '" + text + "'");
     return v;
 }
 
-long long Integer(const std::string& flag, const std::string& text, long long min) {
+long long Integer(const std::string& flag, const std::string& text, long long min, long long max) {
     long long v = 0;
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, v);
     if (ec != std::errc() || p != end) throw std::invalid_argument(flag + " expects a whole number, got '" + text + "'");
-    if (v < min) throw std::invalid_argument(flag + " must be at least " + std::to_string(min));
+    if (v < min || v > max)
+        throw std::invalid_argument(flag + " must be a whole number from " + std::to_string(min) + " to " +
+                                    std::to_string(max) + ", got '" + text + "'");
     return v;
 }
+
+constexpr double kMaxSeconds = 86400;       // a day of game time
+constexpr long long kMaxFrames = 100000000;  // 1e8
 
 }  // namespace
 
@@ -40,16 +47,16 @@ Args ParseArgs(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string f = argv[i];
         if (f == "--headless") a.headless = true;
-        else if (f == "--scene") a.sceneIndex = static_cast<int>(Integer(f, Need(i, argc, argv), 0));
+        else if (f == "--scene") a.sceneIndex = static_cast<int>(Integer(f, Need(i, argc, argv), 0, 1000000));
         else if (f == "--scene-file") a.sceneFile = Need(i, argc, argv);
-        else if (f == "--seconds") a.seconds = Number(f, Need(i, argc, argv), false);
-        else if (f == "--frames") a.frames = Integer(f, Need(i, argc, argv), 0);
-        else if (f == "--dt") a.dt = Number(f, Need(i, argc, argv), true);
+        else if (f == "--seconds") a.seconds = Number(f, Need(i, argc, argv), 0, kMaxSeconds, true, "(0, 86400]");
+        else if (f == "--frames") a.frames = Integer(f, Need(i, argc, argv), 1, kMaxFrames);
+        else if (f == "--dt") a.dt = Number(f, Need(i, argc, argv), 1e-4, 1, false, "[0.0001, 1]");
         else if (f == "--script") a.script = Need(i, argc, argv);
         else if (f == "--data-dir") a.dataDir = Need(i, argc, argv);
         else if (f == "--trace") a.trace = Need(i, argc, argv);
         else if (f == "--screenshot") a.screenshot = Need(i, argc, argv);
-        else if (f == "--screenshot-at") a.screenshotAt = Number(f, Need(i, argc, argv), false);
+        else if (f == "--screenshot-at") a.screenshotAt = Number(f, Need(i, argc, argv), 0, kMaxSeconds, false, "[0, 86400]");
         else if (f == "--assets") a.assets = Need(i, argc, argv);
         else if (f == "--phone") a.phone = true;
         else if (f == "--fullscreen") a.fullscreen = true;
@@ -60,6 +67,8 @@ Args ParseArgs(int argc, const char* const* argv) {
     }
     if (a.sceneIndex && a.sceneFile) throw std::invalid_argument("give --scene or --scene-file, not both");
     if (a.seconds && a.frames) throw std::invalid_argument("give --seconds or --frames, not both");
+    if (a.seconds && *a.seconds / a.dt > static_cast<double>(kMaxFrames))
+        throw std::invalid_argument("--seconds at this --dt runs more than 1e8 frames");
     if (!a.headless) {
         for (auto [set, name] : {std::pair{a.seconds.has_value() || a.frames.has_value(), "--seconds/--frames"},
                                  {a.script.has_value(), "--script"},
@@ -100,23 +109,35 @@ const char* Usage() {
 
 std::string FindAssetRoot(const Args& args, const char* argv0) {
     namespace fs = std::filesystem;
-    auto ok = [](const fs::path& p) { return fs::is_regular_file(p / "scenes" / "build.json"); };
+    auto ok = [](const fs::path& p) {
+        std::error_code e;
+        return fs::is_regular_file(p / "scenes" / "build.json", e);
+    };
+    auto absolute = [](const fs::path& p, const std::string& what) {
+        std::error_code e;
+        fs::path a = fs::absolute(p, e);
+        if (e) throw std::invalid_argument(what + ": " + e.message() + " (is the working directory gone?)");
+        return a.lexically_normal().string();
+    };
     if (args.assets) {
         if (!ok(*args.assets)) throw std::invalid_argument("--assets " + *args.assets + " holds no scenes/build.json");
-        return fs::absolute(*args.assets).lexically_normal().string();
+        return absolute(*args.assets, "--assets " + *args.assets);
     }
     if (const char* env = std::getenv("SCHILDWACHT_ASSETS"); env && *env) {
         if (!ok(env)) throw std::invalid_argument(std::string("SCHILDWACHT_ASSETS=") + env + " holds no scenes/build.json");
-        return fs::absolute(env).lexically_normal().string();
+        return absolute(env, std::string("SCHILDWACHT_ASSETS=") + env);
     }
     std::vector<fs::path> starts;
-    // A scene file inside an asset folder brings its own assets.
-    if (args.sceneFile) starts.push_back(fs::absolute(*args.sceneFile).parent_path());
+    // Every step takes an error code: a working directory that was removed must not abort.
     std::error_code ec;
+    // A scene file inside an asset folder brings its own assets.
+    if (args.sceneFile)
+        if (fs::path p = fs::absolute(*args.sceneFile, ec); !ec) starts.push_back(p.parent_path());
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) starts.push_back(exe.parent_path());
-    if (argv0) starts.push_back(fs::absolute(argv0).parent_path());
-    starts.push_back(fs::current_path());
+    if (argv0)
+        if (fs::path p = fs::absolute(argv0, ec); !ec) starts.push_back(p.parent_path());
+    if (fs::path cwd = fs::current_path(ec); !ec) starts.push_back(cwd);
     for (fs::path dir : starts) {
         for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
             if (ok(dir / "assets")) return (dir / "assets").lexically_normal().string();

@@ -1,5 +1,6 @@
 #include "app/Headless.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -35,9 +36,6 @@ public:
         if (args_.script) script_ = LoadScript(*args_.script);
         if (args_.trace) trace_.Open(*args_.trace);
 
-        if (args_.dataDir) engine::PlayerPrefs::Open(*args_.dataDir);
-        else engine::PlayerPrefs::OpenInMemory();  // a run without --data-dir touches no saves
-
         engine::log::SetConsole(false);
         const int listener = engine::log::AddListener([this](engine::log::Level level, const std::string& text) {
             trace_.Write(Now(), frame_, {{"log", level == engine::log::Level::Error ? "error" : "info"}, {"text", text}});
@@ -52,6 +50,10 @@ public:
         if (args_.dataDir) services.dataDir = *args_.dataDir;
         services.offline = args_.offline;
         engine::platform::StartServices(services);
+
+        // After the listener, so a damaged file's error line reaches the trace.
+        if (args_.dataDir) engine::PlayerPrefs::Open(*args_.dataDir);
+        else engine::PlayerPrefs::OpenInMemory();  // a run without --data-dir touches no saves
 
         engine::Input::Reset();
         // Same output size as the default window, so layouts and screenshots match the game.
@@ -71,8 +73,9 @@ public:
         if (args_.sceneFile) world_.LoadSceneFileNow(*args_.sceneFile, -1);
         else world_.LoadSceneNow(args_.sceneIndex.value_or(0));
 
-        const long long frames = args_.frames ? *args_.frames
-                                              : static_cast<long long>(std::llround(args_.seconds.value_or(10.0) / args_.dt));
+        const long long frames =
+            args_.frames ? *args_.frames
+                         : std::max(1LL, static_cast<long long>(std::llround(args_.seconds.value_or(10.0) / args_.dt)));
         const float dt = static_cast<float>(args_.dt);
         long long watchBucket = 0;
         for (frame_ = 1; frame_ <= frames; ++frame_) {

@@ -1,5 +1,6 @@
 #include "app/PathAccess.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/Reflection.h"
@@ -76,12 +77,14 @@ void WritePath(engine::World& w, const std::string& path, const json& value) {
     if (p.component.empty()) {
         engine::GameObject* o = ResolveObject(w, p.object, &why);
         if (!o) throw std::runtime_error(why);
+        // Checked like numbers in scene files before they reach a transform (and its body).
+        auto fits = [](const json& n) { return n.is_number() && std::fabs(n.get<double>()) <= engine::kMaxFieldMagnitude; };
         if (p.member == "position") {
-            if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
-                throw std::runtime_error(path + " takes [x, y]");
+            if (!value.is_array() || value.size() != 2 || !fits(value[0]) || !fits(value[1]))
+                throw std::runtime_error(path + " takes [x, y], finite and at most 1e6 in size");
             o->transform().SetPosition({value[0].get<float>(), value[1].get<float>()});
         } else if (p.member == "rotation") {
-            if (!value.is_number()) throw std::runtime_error(path + " takes a number of degrees");
+            if (!fits(value)) throw std::runtime_error(path + " takes a number of degrees, finite and at most 1e6 in size");
             o->transform().SetRotation(value.get<float>());
         } else {
             if (!value.is_boolean()) throw std::runtime_error(path + " takes true or false");

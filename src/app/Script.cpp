@@ -1,32 +1,31 @@
 #include "app/Script.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cmath>
 #include <stdexcept>
 
-#include "engine/io/SceneLoader.h"
+#include "backend/sdl/SdlInput.h"
+#include "engine/Reflection.h"
+#include "engine/io/Json.h"
 
 namespace app {
 
 using nlohmann::json;
 
 Script LoadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::invalid_argument("cannot open script " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
     json j;
     try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        auto [line, col] = engine::LineColumnOf(text, e.byte > 0 ? e.byte - 1 : 0);
-        throw std::invalid_argument(path + ":" + std::to_string(line) + ":" + std::to_string(col) +
-                                    ": JSON syntax error in script");
+        j = engine::ParseJson(engine::ReadDataFile(path), path);
+    } catch (const engine::JsonError& e) {
+        throw std::invalid_argument(std::string("script ") + e.what());
     }
     return ParseScript(j, path);
 }
+
+namespace {
+// Script numbers end up in transforms and bodies: finite and no larger than data files allow.
+bool Reasonable(const json& v) { return v.is_number() && std::fabs(v.get<double>()) <= engine::kMaxFieldMagnitude; }
+}  // namespace
 
 Script ParseScript(const json& j, const std::string& where) {
     auto fail = [&where](const std::string& what) { throw std::invalid_argument(where + ": " + what); };
@@ -35,7 +34,8 @@ Script ParseScript(const json& j, const std::string& where) {
         if (k != "actions" && k != "watch" && k != "every") fail("unknown script key \"" + k + "\"");
     Script s;
     if (j.contains("every")) {
-        if (!j["every"].is_number() || j["every"].get<double>() < 0) fail("\"every\" must be a number of seconds >= 0");
+        if (!j["every"].is_number() || !(j["every"].get<double>() >= 0 && j["every"].get<double>() <= 86400))
+            fail("\"every\" must be a number of seconds, 0..86400");
         s.every = j["every"].get<double>();
     }
     if (j.contains("watch")) {
@@ -51,8 +51,8 @@ Script ParseScript(const json& j, const std::string& where) {
         for (auto& a : j["actions"]) {
             const std::string at = "action " + std::to_string(index++);
             if (!a.is_object()) fail(at + ": must be an object");
-            if (!a.contains("at") || !a["at"].is_number() || a["at"].get<double>() < 0)
-                fail(at + ": needs \"at\", seconds >= 0");
+            if (!a.contains("at") || !a["at"].is_number() || !(a["at"].get<double>() >= 0 && a["at"].get<double>() <= 86400))
+                fail(at + ": needs \"at\", seconds 0..86400");
             Action act;
             act.at = a["at"].get<double>();
             int kinds = 0;
@@ -60,8 +60,8 @@ Script ParseScript(const json& j, const std::string& where) {
                 if (k == "at") continue;
                 if (k == "joystick") {
                     ++kinds;
-                    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-                        fail(at + ": \"joystick\" must be [x, y]");
+                    if (!v.is_array() || v.size() != 2 || !Reasonable(v[0]) || !Reasonable(v[1]))
+                        fail(at + ": \"joystick\" must be [x, y], finite numbers");
                     act.kind = Action::Kind::Joystick;
                     act.value = v;
                 } else if (k == "click" || k == "call" || k == "set" || k == "key") {
@@ -87,6 +87,15 @@ Script ParseScript(const json& j, const std::string& where) {
             }
             if (kinds != 1) fail(at + ": needs exactly one of joystick, click, call, set, key");
             if (act.kind == Action::Kind::Set && !a.contains("value")) fail(at + ": \"set\" needs a \"value\"");
+            if (act.kind == Action::Kind::Key) {
+                // The game sees keys by the names the window's keyboard gives them; any other
+                // name could never be pressed and would quietly do nothing.
+                const std::string canonical = engine::sdl::KeyNameOf(act.target);
+                if (canonical != act.target)
+                    fail(at + ": unknown key name \"" + act.target + "\"" +
+                         (canonical.empty() ? std::string(" (keys are named like \"P\", \"Space\", \"Escape\", \"Left Shift\")")
+                                            : " (did you mean \"" + canonical + "\"?)"));
+            }
             if (act.kind != Action::Kind::Call && !act.args.empty()) fail(at + ": only \"call\" takes \"args\"");
             s.actions.push_back(std::move(act));
         }

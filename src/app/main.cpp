@@ -6,7 +6,9 @@
 #include "app/Headless.h"
 #include "backend/sdl/SdlApp.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     app::Args args;
     std::string assets;
     try {
@@ -39,4 +41,16 @@ int main(int argc, char** argv) {
         return engine::sdl::RunWindowed(window);
     }
     return app::RunHeadless(args, assets);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever escapes (a vanished working directory, a full disk) ends with one line, not an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "schildwacht: %s\n", e.what());
+        return 1;
+    }
 }

@@ -56,9 +56,21 @@ std::string JsonTypeName(const json& v) {
     }
 }
 
+void CheckAssetName(const std::string& n) {
+    if (n.find("..") != std::string::npos || n.find('\\') != std::string::npos || (!n.empty() && n[0] == '/'))
+        throw ReflectError("'" + n + "' is not a plain asset name (assets are named inside the assets folder)");
+}
+
+void CheckFieldNumber(double d) {
+    if (!(std::fabs(d) <= kMaxFieldMagnitude))
+        throw ReflectError("number " + json(d).dump() + " is out of range (finite, at most 1e6 in size)");
+}
+
 void Codec<Vec2>::Read(const json& v, Vec2& out, LoadContext&) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
         throw ReflectError("expected [x, y], got " + JsonTypeName(v));
+    CheckFieldNumber(v[0].get<double>());
+    CheckFieldNumber(v[1].get<double>());
     out = {v[0].get<float>(), v[1].get<float>()};
 }
 
@@ -94,6 +106,7 @@ void Codec<Color>::Read(const json& v, Color& out, LoadContext&) {
     float ch[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < v.size(); ++i) {
         if (!v[i].is_number()) throw ReflectError("colour channels must be numbers 0..1");
+        CheckFieldNumber(v[i].get<double>());
         ch[i] = v[i].get<float>();
     }
     out = {ch[0], ch[1], ch[2], ch[3]};
@@ -138,6 +151,7 @@ struct ScriptContext : LoadContext {
     }
     std::string ResolveTemplate(const std::string& name) override { return name; }
     std::string ResolveAsset(const std::string& relative) override {
+        CheckAssetName(relative);
         return World::Current().assetRoot() + "/" + relative;
     }
 };

@@ -2,7 +2,9 @@
 // One registry of component types: their fields (set by name from scene files, read and written
 // by the headless runner) and their name-callable methods (UI controls, animation events,
 // scripts). Field values travel as JSON through a Codec per C++ type.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -84,6 +86,10 @@ public:
 
 std::string JsonTypeName(const json& v);
 
+// Asset names written in data stay inside the asset folder: throws ReflectError for a name
+// with "..", a backslash or a leading '/'.
+void CheckAssetName(const std::string& name);
+
 template <class T, class Enable = void>
 struct Codec;
 
@@ -97,19 +103,45 @@ struct Codec<bool> {
     static json Write(const bool& v) { return v; }
 };
 
+// Numbers from data files and scripts: finite and at most this large, so nothing out of reach
+// of single precision (or of the physics engine's tolerances) gets into a component.
+inline constexpr double kMaxFieldMagnitude = 1e6;
+// Throws ReflectError unless |d| <= kMaxFieldMagnitude (NaN and infinities fail too).
+void CheckFieldNumber(double d);
+
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr const char* name = "int";
     static void Read(const json& v, T& out, LoadContext&) {
-        if (v.is_number_integer()) {
-            out = v.get<T>();
+        // Compared before converting: 4294967301 must not wrap round to 5.
+        if (v.is_number_unsigned()) {
+            if (v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<T>::max())) OutOfRange(v);
+            out = static_cast<T>(v.get<unsigned long long>());
             return;
         }
-        if (v.is_number_float() && v.get<double>() == static_cast<double>(static_cast<long long>(v.get<double>()))) {
-            out = static_cast<T>(v.get<double>());
+        if (v.is_number_integer()) {
+            const long long i = v.get<long long>();
+            if (i < static_cast<long long>(std::numeric_limits<T>::min()) ||
+                (i > 0 && static_cast<unsigned long long>(i) > static_cast<unsigned long long>(std::numeric_limits<T>::max())))
+                OutOfRange(v);
+            out = static_cast<T>(i);
             return;
+        }
+        if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (d == std::trunc(d)) {
+                if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                      d <= static_cast<double>(std::numeric_limits<T>::max())))
+                    OutOfRange(v);
+                out = static_cast<T>(d);
+                return;
+            }
         }
         throw ReflectError("expected an integer, got " + JsonTypeName(v));
+    }
+    [[noreturn]] static void OutOfRange(const json& v) {
+        throw ReflectError("integer " + v.dump() + " is out of range (" + std::to_string(std::numeric_limits<T>::min()) +
+                           ".." + std::to_string(std::numeric_limits<T>::max()) + ")");
     }
     static json Write(const T& v) { return v; }
 };
@@ -119,7 +151,8 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr const char* name = "float";
     static void Read(const json& v, T& out, LoadContext&) {
         if (!v.is_number()) throw ReflectError("expected a number, got " + JsonTypeName(v));
-        out = v.get<T>();
+        CheckFieldNumber(v.get<double>());
+        out = static_cast<T>(v.get<double>());
     }
     static json Write(const T& v) { return v; }
 };

@@ -395,6 +395,10 @@ void World::DestroyNow(GameObject* o) {
     if (it != objects_.end()) objects_.erase(it);
 }
 
+void World::DiscardDormant(GameObject* o) {
+    if (std::any_of(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; })) DestroyNow(o);
+}
+
 void World::DestroyMarked() {
     // Destroy hooks may mark further objects; keep going until none are left.
     while (destroyMarked_) {
@@ -434,9 +438,9 @@ void World::LoadBuildList() {
 
 void World::LoadScene(int buildIndex) { requestedScene_ = buildIndex; }
 
-void World::UnloadScene() {
+void World::UnloadScene(const std::vector<GameObject*>& keep) {
     for (GameObject* r : Roots())
-        if (!r->survivesLoads_) DestroyNow(r);
+        if (!r->survivesLoads_ && std::find(keep.begin(), keep.end(), r) == keep.end()) DestroyNow(r);
     std::erase(components_, nullptr);
     SweepRoutines();
     delayed_.clear();
@@ -451,14 +455,26 @@ void World::LoadSceneNow(int buildIndex) {
 }
 
 void World::LoadSceneFileNow(const std::string& path, int buildIndex) {
-    // Parse before unloading so a broken file leaves the running scene alone.
+    // The new scene is read, built asleep beside the running one and given its mesh before
+    // anything of the running scene goes: a file that fails at any of these steps leaves the
+    // running scene as it was and builds nothing.
     auto scene = SceneLoader::ParseFile(path);
-    UnloadScene();
-    nav_->Clear();  // agents woken by the build wait for the new mesh
-    sceneIndex_ = buildIndex;
-    scenePath_ = path;
-    SceneLoader::Build(*this, scene, path);
-    nav_->Build(path);  // from the scene's navigation setting and walls; throws SceneError
+    {
+        Batch batch(*this);  // the new objects wake when it closes, once the old scene has gone
+        const std::vector<GameObject*> fresh = SceneLoader::BuildDormant(*this, *scene);
+        NavWorld::Mesh mesh;
+        try {
+            mesh = nav_->Prepare(SceneLoader::Settings(*scene), fresh, path);
+        } catch (...) {
+            for (GameObject* r : fresh) DiscardDormant(r);
+            throw;
+        }
+        UnloadScene(fresh);
+        sceneIndex_ = buildIndex;
+        scenePath_ = path;
+        SetSceneSettings(SceneLoader::Settings(*scene));
+        nav_->Use(std::move(mesh));  // agents join it as they wake
+    }
     if (onSceneLoaded) onSceneLoaded(buildIndex);
 }
 

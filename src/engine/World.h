@@ -130,6 +130,9 @@ public:
         World& w_;
     };
 
+    // Takes back an object tree made inside an open batch that never woke (a failed load).
+    void DiscardDormant(GameObject* root);
+
     // Internal: called by GameObject and Component.
     void OnAttached(Component* c, std::type_index type);
     void OnActivated(GameObject* o);
@@ -158,7 +161,7 @@ private:
     void SweepRoutines();
     void DestroyMarked();
     void DestroyNow(GameObject* o);
-    void UnloadScene();
+    void UnloadScene(const std::vector<GameObject*>& keep = {});
     void RemoveFromLists(Component* c);
 
     std::string assetRoot_;

@@ -131,6 +131,17 @@ bool SdlInput::Handle(const SDL_Event& e) {
     }
 }
 
+std::string KeyNameOf(const std::string& name) {
+    if (name.empty()) return "";
+    // Key() names a key by its key code, else by its scan code: the same order here.
+    if (const SDL_Keycode k = SDL_GetKeyFromName(name.c_str()); k != SDLK_UNKNOWN) {
+        const std::string n = SDL_GetKeyName(k);
+        if (!n.empty()) return n;
+    }
+    if (const SDL_Scancode s = SDL_GetScancodeFromName(name.c_str()); s != SDL_SCANCODE_UNKNOWN) return SDL_GetScancodeName(s);
+    return "";
+}
+
 void SdlInput::Key(const SDL_KeyboardEvent& k, bool down) {
     if (k.repeat) return;
     std::string name = SDL_GetKeyName(k.keysym.sym);

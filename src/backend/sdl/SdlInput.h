@@ -20,6 +20,10 @@ struct SdlInputSettings {
     float stickRest = 0.15f;      // stick readings below this length count as centred (pad noise)
 };
 
+// The name the keyboard gives the key written as name ("space" gives "Space"); empty when no
+// key has that name. Scripts use it to refuse keys that could never be pressed.
+std::string KeyNameOf(const std::string& name);
+
 class SdlInput {
 public:
     explicit SdlInput(SdlInputSettings settings = {});

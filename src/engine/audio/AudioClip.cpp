@@ -232,6 +232,7 @@ void Codec<AudioClipPtr>::Read(const json& v, AudioClipPtr& out, LoadContext& ct
     if (!v.is_string()) throw ReflectError("expected a sound name, got " + JsonTypeName(v));
     const std::string s = v.get<std::string>();
     if (s.find('/') != std::string::npos || s.ends_with(".wav")) {
+        CheckAssetName(s);  // a path, like a sprite's, stays inside the assets folder
         out = audio::LoadClipFile(ctx.ResolveAsset(s));
         return;
     }

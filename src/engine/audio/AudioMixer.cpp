@@ -1,4 +1,5 @@
 #include "engine/audio/AudioMixer.h"
+#include "engine/io/Json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,13 +220,11 @@ void LoadMixersJson(const nlohmann::json& config, const std::string& source) {
 }
 
 void LoadMixers(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AudioError(path + ": cannot open the audio set-up");
     nlohmann::json config;
     try {
-        config = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw AudioError(path + ": JSON syntax error at byte " + std::to_string(e.byte));
+        config = ParseJson(ReadDataFile(path), path);
+    } catch (const JsonError& e) {
+        throw AudioError(e.what());
     }
     LoadMixersJson(config, path);
 }

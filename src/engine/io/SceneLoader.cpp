@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
 #include "engine/Reflection.h"
 #include "engine/World.h"
+#include "engine/io/Json.h"
+#include <cmath>
 
 namespace engine {
 
@@ -76,27 +79,20 @@ json ToJson(const ojson& v) {
     }
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path + ": cannot open file");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 ojson ParseText(const std::string& path) {
-    const std::string text = ReadText(path);
     try {
-        return ojson::parse(text);
-    } catch (const ojson::parse_error& e) {
-        auto [line, col] = LineColumnOf(text, e.byte > 0 ? e.byte - 1 : 0);
-        std::string what = e.what();
-        // nlohmann's message carries its own prefix; keep the reason after the last ':'.
-        const size_t colon = what.rfind(": ");
-        if (colon != std::string::npos) what = what.substr(colon + 2);
-        throw SceneError(path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": JSON syntax error: " + what);
+        return ParseOrderedJson(ReadDataFile(path), path);
+    } catch (const JsonError& e) {
+        throw SceneError(e.what());
     }
 }
+
+// Limits on numbers an object may carry, so nothing out of reach of single precision or of
+// the physics engine's tolerances gets into a transform.
+constexpr double kMaxCoordinate = 1e6;
+constexpr double kMaxScale = 1e4;
+// Objects nested deeper than this (children, template instances) are refused.
+constexpr int kMaxObjectDepth = 64;
 
 // Checks values against the field types without keeping anything.
 struct CheckContext : LoadContext {
@@ -108,6 +104,7 @@ struct CheckContext : LoadContext {
         return name;
     }
     std::string ResolveAsset(const std::string& relative) override {
+        CheckAssetName(relative);
         const std::string full = assetRoot + "/" + relative;
         if (!std::filesystem::exists(full)) throw ReflectError("no asset file '" + relative + "'");
         return full;
@@ -120,8 +117,10 @@ public:
         check_.assetRoot = assetRoot_;
     }
 
-    ObjectSpec Object(const ojson& j, const std::string& parentPath, std::set<std::string>& templateStack) {
+    ObjectSpec Object(const ojson& j, const std::string& parentPath, std::set<std::string>& templateStack, int depth) {
         if (!j.is_object()) Fail(parentPath.empty() ? "(root)" : parentPath, "an object must be a JSON object");
+        if (depth > kMaxObjectDepth)
+            Fail(parentPath, "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
         ObjectSpec o;
         o.file = file_;
         std::string name;
@@ -137,7 +136,7 @@ public:
             if (!SceneLoader::TemplateExists(assetRoot_, t)) Fail(Join(parentPath, name), "no template named '" + t + "'");
             Parser inner(assetRoot_ + "/templates/" + t + ".json", assetRoot_);
             templateStack.insert(t);
-            ObjectSpec base = inner.TemplateRoot(templateStack);
+            ObjectSpec base = inner.TemplateRoot(templateStack, depth);
             templateStack.erase(t);
             o = std::move(base);
             o.templateRoot = true;
@@ -155,9 +154,10 @@ public:
         for (auto& [k, v] : j.items())
             if (!known.count(k)) Fail(o.path, "unknown object key \"" + k + "\"");
         if (j.contains("layer")) {
-            if (!j["layer"].is_number_integer() || j["layer"].get<int>() < 0 || j["layer"].get<int>() > 31)
+            // Compared as 64-bit: 4294967301 must not wrap round to 5.
+            if (!j["layer"].is_number_integer() || j["layer"].get<long long>() < 0 || j["layer"].get<long long>() > 31)
                 Fail(o.path, "\"layer\" must be an integer 0..31");
-            o.layer = j["layer"].get<int>();
+            o.layer = static_cast<int>(j["layer"].get<long long>());
         }
         if (j.contains("tag")) {
             if (!j["tag"].is_string()) Fail(o.path, "\"tag\" must be a string");
@@ -167,10 +167,10 @@ public:
             if (!j["active"].is_boolean()) Fail(o.path, "\"active\" must be a bool");
             o.active = j["active"].get<bool>();
         }
-        o.position = VecKey(j, "position", o.path, o.position);
-        o.scale = VecKey(j, "scale", o.path, o.scale);
-        o.depth = NumKey(j, "depth", o.path, o.depth);
-        o.rotation = NumKey(j, "rotation", o.path, o.rotation);
+        o.position = VecKey(j, "position", o.path, o.position, kMaxCoordinate);
+        o.scale = VecKey(j, "scale", o.path, o.scale, kMaxScale);
+        o.depth = NumKey(j, "depth", o.path, o.depth, kMaxCoordinate);
+        o.rotation = NumKey(j, "rotation", o.path, o.rotation, kMaxCoordinate);
 
         if (j.contains("components")) {
             const ojson& comps = j["components"];
@@ -190,15 +190,15 @@ public:
         }
         if (j.contains("children")) {
             if (!j["children"].is_array()) Fail(o.path, "\"children\" must be an array");
-            for (auto& c : j["children"]) o.children.push_back(Object(c, o.path, templateStack));
+            for (auto& c : j["children"]) o.children.push_back(Object(c, o.path, templateStack, depth + 1));
         }
         return o;
     }
 
-    ObjectSpec TemplateRoot(std::set<std::string>& templateStack) {
+    ObjectSpec TemplateRoot(std::set<std::string>& templateStack, int depth) {
         const ojson j = ParseText(file_);
         if (!j.is_object()) throw SceneError(file_ + ": a template must be one JSON object");
-        ObjectSpec o = Object(j, "", templateStack);
+        ObjectSpec o = Object(j, "", templateStack, depth);
         o.templateRoot = true;
         return o;
     }
@@ -218,7 +218,7 @@ public:
         if (!j.contains("objects") || !j["objects"].is_array())
             throw SceneError(file_ + ": a scene needs an \"objects\" array");
         std::set<std::string> stack;
-        for (auto& o : j["objects"]) s.roots.push_back(Object(o, "", stack));
+        for (auto& o : j["objects"]) s.roots.push_back(Object(o, "", stack, 1));
         return s;
     }
 
@@ -236,19 +236,28 @@ private:
         for (auto& c : o.children) RePath(c, o.path);
     }
 
-    Vec2 VecKey(const ojson& j, const char* key, const std::string& path, Vec2 def) const {
+    Vec2 VecKey(const ojson& j, const char* key, const std::string& path, Vec2 def, double limit) const {
         if (!j.contains(key)) return def;
         const ojson& v = j[key];
         if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
             Fail(path, std::string("\"") + key + "\" must be [x, y]");
-        return {v[0].get<float>(), v[1].get<float>()};
+        return {Limited(v[0], key, path, limit), Limited(v[1], key, path, limit)};
     }
 
-    float NumKey(const ojson& j, const char* key, const std::string& path, float def) const {
+    float NumKey(const ojson& j, const char* key, const std::string& path, float def, double limit) const {
         if (!j.contains(key)) return def;
         if (!j[key].is_number()) Fail(path, std::string("\"") + key + "\" must be a number");
-        return j[key].get<float>();
+        return Limited(j[key], key, path, limit);
     }
+
+    float Limited(const ojson& v, const char* key, const std::string& path, double limit) const {
+        const double d = v.get<double>();
+        if (!(std::fabs(d) <= limit))
+            Fail(path, std::string("\"") + key + "\" must be a finite number of at most " + Short(limit) + " in size");
+        return static_cast<float>(d);
+    }
+
+    static std::string Short(double limit) { return limit == 1e6 ? "1e6" : limit == 1e4 ? "1e4" : std::to_string(limit); }
 
     void Fields(ComponentSpec& spec, const ojson& fields, const std::string& path) {
         if (!fields.is_object()) Fail(path, spec.type->name + ": fields must be a JSON object");
@@ -285,6 +294,11 @@ public:
 
     GameObject* Make(const ObjectSpec& spec, GameObject* parent, GameObject* templateRoot) {
         GameObject* o = world_.CreateObject(spec.name, parent);
+        if (makeDepth_ == 0) made_.push_back(o);
+        struct Nest {
+            int& depth;
+            ~Nest() { --depth; }
+        } nest{++makeDepth_};
         o->layer = spec.layer;
         o->tag = spec.tag;
         o->transform().SetLocalPosition(spec.position);
@@ -323,6 +337,18 @@ public:
 
     void Defer(std::function<void()> fixup) override { fixups_.emplace_back(current_, std::move(fixup)); }
 
+    // A scene built beside the one still loaded resolves its paths among its own roots and
+    // the objects that survive loads, never among the objects about to go.
+    void ScopeTo(std::vector<GameObject*> roots) { scope_ = std::move(roots); }
+    // Every top-level object Make has created, finished or not.
+    const std::vector<GameObject*>& made() const { return made_; }
+
+    // Takes back what was made, before it ever woke.
+    void Discard() {
+        for (GameObject* o : made_) world_.DiscardDormant(o);
+        made_.clear();
+    }
+
     GameObject* ResolvePath(const std::string& path) override {
         if (path == "." || path.rfind("./", 0) == 0) {
             if (!current_.templateRoot) throw ReflectError("'" + path + "': a './' path is only for templates");
@@ -332,7 +358,7 @@ public:
             return o;
         }
         bool ambiguous = false;
-        GameObject* o = world_.FindPath(path, &ambiguous);
+        GameObject* o = scope_ ? FindIn(*scope_, path, &ambiguous) : world_.FindPath(path, &ambiguous);
         if (ambiguous) throw ReflectError("path '" + path + "' names more than one object (duplicate names)");
         if (!o) throw ReflectError("no object at path '" + path + "'");
         return o;
@@ -342,7 +368,10 @@ public:
         if (!SceneLoader::TemplateExists(assetRoot_, name)) throw ReflectError("no template named '" + name + "'");
         return name;
     }
-    std::string ResolveAsset(const std::string& relative) override { return assetRoot_ + "/" + relative; }
+    std::string ResolveAsset(const std::string& relative) override {
+        CheckAssetName(relative);
+        return assetRoot_ + "/" + relative;
+    }
 
 private:
     struct Where {
@@ -359,8 +388,34 @@ private:
                          (current_.field ? current_.field->name : std::string("?")) + ": " + what);
     }
 
+    static GameObject* FindIn(const std::vector<GameObject*>& roots, const std::string& path, bool* ambiguous) {
+        *ambiguous = false;
+        std::vector<std::string_view> parts;
+        for (size_t start = 0;;) {
+            const size_t slash = path.find('/', start);
+            parts.emplace_back(std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        std::vector<GameObject*> level;
+        for (GameObject* r : roots)
+            if (r->name() == parts[0] && !r->pendingDestroy()) level.push_back(r);
+        for (size_t i = 1; i < parts.size() && !level.empty(); ++i) {
+            std::vector<GameObject*> next;
+            for (GameObject* l : level)
+                for (GameObject* c : l->children())
+                    if (c->name() == parts[i] && !c->pendingDestroy()) next.push_back(c);
+            level.swap(next);
+        }
+        if (level.size() > 1) *ambiguous = true;
+        return level.empty() ? nullptr : level.front();
+    }
+
     World& world_;
     std::string assetRoot_;
+    std::optional<std::vector<GameObject*>> scope_;
+    std::vector<GameObject*> made_;
+    int makeDepth_ = 0;
     Where current_;
     std::vector<std::pair<Where, std::function<void()>>> fixups_;
 };
@@ -371,19 +426,6 @@ std::string AssetRootOf(const std::string& path) {
 }
 
 }  // namespace
-
-std::pair<int, int> LineColumnOf(const std::string& text, size_t offset) {
-    int line = 1, col = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return {line, col};
-}
 
 std::vector<std::string> SceneLoader::ReadBuildList(const std::string& assetRoot) {
     const std::string path = assetRoot + "/scenes/build.json";
@@ -405,13 +447,24 @@ std::shared_ptr<const SceneBlueprint> SceneLoader::ParseFile(const std::string& 
     return std::make_shared<SceneBlueprint>(p.Scene());
 }
 
-void SceneLoader::Build(World& world, const std::shared_ptr<const SceneBlueprint>& scene, const std::string& path) {
-    world.SetSceneSettings(scene->settings);
-    World::Batch batch(world);
-    Builder b(world, scene->assetRoot);
-    for (const ObjectSpec& o : scene->roots) b.Make(o, nullptr, nullptr);
-    b.Resolve();
+std::vector<GameObject*> SceneLoader::BuildDormant(World& world, const SceneBlueprint& scene) {
+    World::Batch batch(world);  // the caller's batch wakes them; this one only keeps them asleep here
+    Builder b(world, scene.assetRoot);
+    try {
+        for (const ObjectSpec& o : scene.roots) b.Make(o, nullptr, nullptr);
+        std::vector<GameObject*> scope = b.made();
+        for (GameObject* r : world.Roots())
+            if (r->survivesLoads()) scope.push_back(r);
+        b.ScopeTo(std::move(scope));
+        b.Resolve();
+    } catch (...) {
+        b.Discard();
+        throw;
+    }
+    return b.made();
 }
+
+const json& SceneLoader::Settings(const SceneBlueprint& scene) { return scene.settings; }
 
 bool SceneLoader::TemplateExists(const std::string& assetRoot, const std::string& name) {
     if (name.empty() || name.find("..") != std::string::npos) return false;
@@ -431,13 +484,19 @@ GameObject* SceneLoader::Instantiate(World& world, const std::string& name, Vec2
         auto bp = std::make_shared<SceneBlueprint>();
         bp->file = file;
         bp->assetRoot = world.assetRoot();
-        bp->roots.push_back(p.TemplateRoot(stack));
+        bp->roots.push_back(p.TemplateRoot(stack, 1));
         it = cache.emplace(key, std::move(bp)).first;
     }
     World::Batch batch(world);
     Builder b(world, world.assetRoot());
-    GameObject* root = b.Make(it->second->roots.front(), parent, nullptr);
-    b.Resolve();
+    GameObject* root = nullptr;
+    try {
+        root = b.Make(it->second->roots.front(), parent, nullptr);
+        b.Resolve();
+    } catch (...) {
+        b.Discard();  // a copy that cannot be made whole is not made at all
+        throw;
+    }
     root->transform().SetRotation(0);
     root->transform().SetPosition(position);
     return root;

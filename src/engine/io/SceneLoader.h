@@ -2,11 +2,13 @@
 // JSON scenes and templates: objects, children, components and their fields by name,
 // references by object path, template instances. See docs/scene-format.md.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/io/Json.h"  // LineColumnOf
 
 namespace engine {
 
@@ -27,16 +29,18 @@ public:
     static std::vector<std::string> ReadBuildList(const std::string& assetRoot);
     // Reads and checks a scene file (syntax, types, fields, value types); builds nothing.
     static std::shared_ptr<const SceneBlueprint> ParseFile(const std::string& path);
-    // Creates the scene's objects, resolves references, then wakes the active ones.
-    static void Build(World& world, const std::shared_ptr<const SceneBlueprint>& scene, const std::string& path);
-    // A copy of ROOT/templates/NAME.json at position, with no rotation.
+    // Creates the scene's objects beside whatever is loaded and resolves their references among
+    // themselves and the objects that survive loads. They stay asleep until the caller's
+    // World::Batch ends. On failure everything made is taken back and SceneError is thrown.
+    static std::vector<GameObject*> BuildDormant(World& world, const SceneBlueprint& scene);
+    // The scene file's "settings" object.
+    static const nlohmann::json& Settings(const SceneBlueprint& scene);
+    // A copy of ROOT/templates/NAME.json at position, with no rotation; nothing is made when
+    // the copy fails (SceneError).
     static GameObject* Instantiate(World& world, const std::string& name, Vec2 position, GameObject* parent);
     static bool TemplateExists(const std::string& assetRoot, const std::string& name);
     // Forgets parsed templates (tests that rewrite template files).
     static void ClearCache();
 };
-
-// Line and column of a byte offset in text, for syntax errors.
-std::pair<int, int> LineColumnOf(const std::string& text, size_t offset);
 
 }  // namespace engine

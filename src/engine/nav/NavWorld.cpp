@@ -114,30 +114,38 @@ void NavWorld::Clear() {
     settings_ = NavSettings{};
 }
 
-void NavWorld::Build(const std::string& sceneFile) {
-    Clear();
-    const json& settings = world_.sceneSettings();
-    if (!settings.is_object() || !settings.contains("navigation")) return;
-    NavSettings s = ReadNavSettings(settings["navigation"], sceneFile);
+NavWorld::Mesh NavWorld::Prepare(const json& settings, const std::vector<GameObject*>& roots,
+                                 const std::string& sceneFile) const {
+    Mesh m;
+    if (!settings.is_object() || !settings.contains("navigation")) return m;
+    m.settings = ReadNavSettings(settings["navigation"], sceneFile);
     std::vector<std::vector<Vec2>> walls;
-    for (GameObject* root : world_.Roots()) WallOutlines(*root, walls);
-    NavMeshBuild built = BuildNavMesh(s, walls);
+    for (GameObject* root : roots) WallOutlines(*root, walls);
+    NavMeshBuild built = BuildNavMesh(m.settings, walls);
     if (!built.mesh) throw SceneError(sceneFile + ": settings.navigation: " + built.error);
-
-    settings_ = std::move(s);
-    mesh_ = std::move(built.mesh);
-    polygons_ = built.polygons;
-    query_.reset(dtAllocNavMeshQuery());
-    if (!query_ || dtStatusFailed(query_->init(mesh_.get(), kQueryNodes))) {
-        Clear();
+    m.mesh = std::move(built.mesh);
+    m.polygons = built.polygons;
+    m.query.reset(dtAllocNavMeshQuery());
+    if (!m.query || dtStatusFailed(m.query->init(m.mesh.get(), kQueryNodes)))
         throw SceneError(sceneFile + ": settings.navigation: Detour could not set up path queries");
-    }
+    return m;
+}
+
+void NavWorld::Use(Mesh m) {
+    Clear();
+    if (!m.mesh) return;
+    settings_ = std::move(m.settings);
+    mesh_ = std::move(m.mesh);
+    polygons_ = m.polygons;
+    query_ = std::move(m.query);
     int capacity = kFirstCapacity;
     while (capacity < static_cast<int>(agents_.size())) capacity *= 2;
     CreateCrowd(capacity);
     for (NavMeshAgent* a : agents_)
         if (a->isActiveAndEnabled() && !a->pendingDestroy()) Place(*a);
 }
+
+void NavWorld::Build(const std::string& sceneFile) { Use(Prepare(world_.sceneSettings(), world_.Roots(), sceneFile)); }
 
 void NavWorld::CreateCrowd(int capacity) {
     crowd_.reset(dtAllocCrowd());

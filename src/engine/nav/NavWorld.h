@@ -13,6 +13,7 @@
 // end and the new target, and every two seconds to straighten a path that has trailed after a
 // moving target. One agent asks for a full search at most four times a second.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct dtCrowdAgent;
 namespace engine {
 
 class NavMeshAgent;
+class GameObject;
 class World;
 
 class NavWorld {
@@ -45,6 +47,22 @@ public:
     // A scene without a navigation setting gets no mesh; a setting that is wrong, or leaves no
     // walkable polygons, throws SceneError naming sceneFile. Active agents join the new crowd.
     void Build(const std::string& sceneFile);
+
+    // A mesh built but not yet in use, so a scene load can fail before it touches the running one.
+    struct QueryDeleter {
+        void operator()(dtNavMeshQuery* q) const;
+    };
+    struct Mesh {
+        NavSettings settings;
+        NavMeshPtr mesh;  // null: the scene has no navigation setting
+        int polygons = 0;
+        std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
+    };
+    // The mesh from a scene's settings and the walls below roots; throws SceneError like Build.
+    Mesh Prepare(const nlohmann::json& settings, const std::vector<GameObject*>& roots,
+                 const std::string& sceneFile) const;
+    // Drops the current mesh and crowd and takes this one; active agents join it.
+    void Use(Mesh mesh);
     // Drops the mesh; agents stay registered and join the next mesh.
     void Clear();
 
@@ -90,9 +108,6 @@ private:
     NavSettings settings_;
     NavMeshPtr mesh_;
     int polygons_ = 0;
-    struct QueryDeleter {
-        void operator()(dtNavMeshQuery* q) const;
-    };
     struct CrowdDeleter {
         void operator()(dtCrowd* c) const;
     };

@@ -1,8 +1,10 @@
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/io/Json.h"
 
 #include "engine/platform/Log.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <optional>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -34,6 +37,8 @@ constexpr const char* kFileName = "prefs.json";
 
 struct Store {
     Values values;
+    // Top-level keys this build does not know (a newer build's data), written back as read.
+    nlohmann::ordered_json others = nlohmann::ordered_json::object();
     fs::path file;         // empty: in memory only
     bool persist = false;  // false also when a damaged file could not be moved out of the way
 };
@@ -59,11 +64,12 @@ double ToJsonNumber(float f) {
 std::string ErrnoText() { return std::strerror(errno); }
 
 // Checks every value's type and range; nullopt with a reason when the file is damaged.
-std::optional<Values> Parse(const std::string& text, std::string& reason) {
-    nlohmann::json doc;
+// Top-level keys other than version, ints and floats go to *others.
+std::optional<Values> Parse(const std::string& text, std::string& reason, nlohmann::ordered_json* others) {
+    nlohmann::ordered_json doc;
     try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
+        doc = ParseOrderedJson(text, kFileName);
+    } catch (const JsonError& e) {
         reason = e.what();
         return std::nullopt;
     }
@@ -79,6 +85,9 @@ std::optional<Values> Parse(const std::string& text, std::string& reason) {
     }
 
     Values values;
+    *others = nlohmann::ordered_json::object();
+    for (const auto& [key, v] : doc.items())
+        if (key != "version" && key != "ints" && key != "floats") (*others)[key] = v;
     if (const auto ints = doc.find("ints"); ints != doc.end()) {
         if (!ints->is_object()) {
             reason = "\"ints\" is not an object";
@@ -129,7 +138,7 @@ std::optional<Values> Parse(const std::string& text, std::string& reason) {
     return values;
 }
 
-std::string Serialize(const Values& values) {
+std::string Serialize(const Values& values, const nlohmann::ordered_json& others) {
     nlohmann::json ints = nlohmann::json::object();
     nlohmann::json floats = nlohmann::json::object();
     for (const auto& [key, value] : values) {
@@ -141,7 +150,17 @@ std::string Serialize(const Values& values) {
     doc["version"] = kFormatVersion;
     doc["ints"] = std::move(ints);
     doc["floats"] = std::move(floats);
+    for (const auto& [key, v] : others.items()) doc[key] = v;
     return doc.dump(2) + "\n";
+}
+
+// Makes a directory's entries (a created folder, a rename) durable; failures change nothing
+// about the data already written, so they are ignored.
+void SyncDirectory(const fs::path& dir) {
+    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -184,20 +203,34 @@ bool ReplaceFile(const fs::path& file, const std::string& text, std::string& err
         ::unlink(tmp.c_str());
         return false;
     }
-    // Make the rename itself durable; the data is already safe, so failures are ignored.
-    if (const int dirFd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    SyncDirectory(file.parent_path());  // makes the rename itself durable
     return true;
+}
+
+// Temporary files of runs that ended before their rename (a crash, a power cut). A file
+// whose process still runs is that run's write in progress and stays.
+void RemoveStaleTemporaries(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        int pid = 0;
+        const char* digits = name.data() + prefix.size();
+        const auto [p, perr] = std::from_chars(digits, name.data() + name.size(), pid);
+        if (perr != std::errc() || p != name.data() + name.size() || pid <= 0) continue;
+        const bool alive = pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
+        if (alive) continue;
+        std::error_code rmError;
+        if (it->is_regular_file(rmError)) fs::remove(it->path(), rmError);
+    }
 }
 
 void Persist() {
     Store& s = store();
     if (!s.persist) return;
     std::string error;
-    if (!ReplaceFile(s.file, Serialize(s.values), error))
+    if (!ReplaceFile(s.file, Serialize(s.values, s.others), error))
         log::Error("Stored preferences not saved: " + error);
 }
 
@@ -223,23 +256,41 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
 void PlayerPrefs::Open(const fs::path& dir) {
     Store& s = store();
     s.values.clear();
+    s.others = nlohmann::ordered_json::object();
     s.file = dir / kFileName;
     s.persist = true;
 
     std::error_code ec;
+    // The folders that do not exist yet, outermost first, to make each new entry durable.
+    std::vector<fs::path> created;
+    for (fs::path p = dir; !p.empty() && !fs::exists(p, ec) && !ec; p = p.parent_path()) {
+        created.insert(created.begin(), p);
+        if (p == p.parent_path()) break;
+    }
     fs::create_directories(dir, ec);
     if (ec) {
         // Keep going: values still work for this run, and each write reports its failure.
         log::Error("Cannot create the data directory " + dir.string() + ": " + ec.message());
         return;
     }
-    if (fs::symlink_status(s.file, ec).type() == fs::file_type::not_found) return;  // first run
+    for (const fs::path& p : created) SyncDirectory(p.parent_path());
+    if (!created.empty()) SyncDirectory(dir);
+    RemoveStaleTemporaries(s.file);
+    const fs::file_type type = fs::symlink_status(s.file, ec).type();
+    if (type == fs::file_type::not_found) return;  // first run
+    if (fs::is_directory(s.file, ec)) {
+        // Not a damaged file to move aside: something else stands where the file belongs.
+        s.persist = false;
+        log::Error("Stored preferences file " + s.file.string() +
+                   " is a directory; preferences will not be saved this run");
+        return;
+    }
 
     std::string reason;
     std::optional<Values> loaded;
     std::ifstream in(s.file, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.is_open() && !in.bad()) loaded = Parse(text, reason);
+    if (in.is_open() && !in.bad()) loaded = Parse(text, reason, &s.others);
     else reason = "cannot be read";
     in.close();
     if (loaded) {
@@ -248,7 +299,9 @@ void PlayerPrefs::Open(const fs::path& dir) {
     }
 
     std::string moveError;
+    s.others = nlohmann::ordered_json::object();
     if (const auto aside = MoveAside(s.file, moveError)) {
+        SyncDirectory(dir);
         log::Error("Stored preferences file " + s.file.string() + " is damaged (" + reason +
                    "); moved aside to " + aside->filename().string() +
                    ", starting with empty preferences");
@@ -264,6 +317,7 @@ void PlayerPrefs::Open(const fs::path& dir) {
 void PlayerPrefs::OpenInMemory() {
     Store& s = store();
     s.values.clear();
+    s.others = nlohmann::ordered_json::object();
     s.file.clear();
     s.persist = false;
 }

@@ -1,4 +1,5 @@
 #include "engine/render/AnimatorController.h"
+#include "engine/io/Json.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -256,10 +257,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::s
                                                                     const std::string& assetRoot) {
     json j;
     try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        auto [line, col] = LineColumnOf(text, e.byte > 0 ? e.byte - 1 : 0);
-        throw AnimationError(path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": JSON syntax error");
+        j = ParseJson(text, path);
+    } catch (const JsonError& e) {
+        throw AnimationError(e.what());
     }
     Parser p(path, assetRoot);
     return p.Controller(j);

@@ -1,4 +1,5 @@
 #include "engine/render/SpriteShape.h"
+#include "engine/io/Json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,9 +177,9 @@ std::map<std::string, std::shared_ptr<const SpriteShape>>& Cache() {
 std::shared_ptr<const SpriteShape> ParseSpriteShape(const std::string& text, const std::string& path) {
     json j;
     try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw ShapeError(path + ": JSON syntax error: " + e.what());
+        j = ParseJson(text, path);
+    } catch (const JsonError& e) {
+        throw ShapeError(e.what());
     }
     if (!j.is_object() || !j.contains("layers") || !j["layers"].is_array())
         throw ShapeError(path + ": a shape file is {\"layers\": [...]}");
