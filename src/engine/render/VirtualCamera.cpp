@@ -1,6 +1,8 @@
 #include "engine/render/VirtualCamera.h"
 
 #include "engine/Reflection.h"
+#include "engine/render/Camera.h"
+#include "engine/render/CameraConfiner.h"
 
 namespace engine {
 
@@ -17,6 +19,10 @@ void VirtualCamera::Track() {
     seenPriority_ = Priority;
     // A destroyed target leaves the camera where it last was.
     if (Transform* target = Follow.get()) transform().SetPosition(target->position() + followOffset);
+    if (const CameraConfiner* confiner = GetComponent<CameraConfiner>(); confiner && confiner->enabled) {
+        const Vec2 out = Camera::OutputSize();
+        transform().SetPosition(confiner->Confine(transform().position(), size, out.x / out.y));
+    }
 }
 
 void VirtualCamera::Reflect(Type<VirtualCamera>& t) {

@@ -5,6 +5,7 @@
 #include "engine/Reflection.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/render/CameraConfiner.h"
 #include "engine/render/CameraDirector.h"
 #include "engine/render/VirtualCamera.h"
 
@@ -231,5 +232,63 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraMapping,
                              // a moved and zoomed camera
                              MappingCase{{10, -4}, 2, {200, 100}, {11, -3}, {125, 25}},
                              MappingCase{{10, -4}, 2, {200, 100}, {6, -6}, {0, 100}}));
+
+}  // namespace
+
+namespace {
+
+// A follow camera with a confiner stays inside the level: at the walls it stops, and it centres
+// on a rectangle smaller than its view; the aspect used is the output's.
+class ConfinedFollow : public Cameras {
+protected:
+    void SetUp() override {
+        Cameras::SetUp();
+        target = world.CreateObject("Target");
+        follow = Vcam("Follow", {0, 0}, 5, 1);
+        follow->Follow = &target->transform();
+        confiner = follow->gameObject().AddComponent<engine::CameraConfiner>();
+        confiner->boundsMin = {-20, -10};
+        confiner->boundsMax = {40, 10};
+    }
+    Vec2 At(Vec2 p) {
+        target->transform().SetPosition(p);
+        Frames(1);
+        return shown();
+    }
+    GameObject* target = nullptr;
+    VirtualCamera* follow = nullptr;
+    engine::CameraConfiner* confiner = nullptr;
+};
+
+TEST_F(ConfinedFollow, StopsAtTheBoundsAndCentresWhereTheViewIsLarger) {
+    // 1280x720: half-width 5 * 16/9 = 8.89, half-height 5.
+    const float hw = 5.0f * 1280 / 720;
+    struct Case {
+        Vec2 target, expected;
+    } cases[] = {
+        {{0, 0}, {0, 0}},                 // inside: follows exactly
+        {{-19, 3}, {-20 + hw, 3}},        // near the west wall
+        {{39, -9.5f}, {40 - hw, -5}},     // south-east corner
+        {{10, 30}, {10, 5}},              // far outside north
+    };
+    for (const Case& c : cases) {
+        const Vec2 got = At(c.target);
+        EXPECT_NEAR(got.x, c.expected.x, 1e-4) << c.target.x << "," << c.target.y;
+        EXPECT_NEAR(got.y, c.expected.y, 1e-4) << c.target.x << "," << c.target.y;
+    }
+    confiner->boundsMin = {0, -2};
+    confiner->boundsMax = {6, 2};  // smaller than the view both ways
+    EXPECT_EQ(At({30, 30}), Vec2(3, 0));
+}
+
+TEST_F(ConfinedFollow, UsesTheOutputAspect) {
+    Camera::SetOutputSize({1600, 720});
+    EXPECT_NEAR(At({-19, 0}).x, -20 + 5.0f * 1600 / 720, 1e-4);
+}
+
+TEST_F(ConfinedFollow, ADisabledConfinerLetsTheCameraFollow) {
+    confiner->enabled = false;
+    EXPECT_EQ(At({-19, 9}), Vec2(-19, 9));
+}
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Each authored level played room by room: the player is put on each room's entry trigger, the
+// room wakes, whatever enemy health is alive is shot down (turrets, snipers and bugs alike,
+// first found first), and the room must clear, its door open and the manager's counts return
+// to zero before the next room; at the end the way to the exit is open. The script is built from
+// the level file itself, so a level whose rooms cannot be cleared fails here by name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+
+#include "support/RunBinary.h"
+#include "support/TempAssets.h"
+
+using nlohmann::json;
+using testing_support::RunGame;
+using testing_support::TraceLines;
+
+namespace {
+
+const std::string kScenes = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/scenes/";
+
+// World positions of a scene's objects by path (positions add up; the levels use no rotation).
+void Positions(const json& objects, const std::string& parent, double px, double py,
+               std::map<std::string, std::array<double, 2>>& out) {
+    for (const json& o : objects) {
+        const std::string path = parent.empty() ? o["name"].get<std::string>() : parent + "/" + o["name"].get<std::string>();
+        double x = px, y = py;
+        if (o.contains("position")) x += o["position"][0].get<double>(), y += o["position"][1].get<double>();
+        out[path] = {x, y};
+        if (o.contains("children")) Positions(o["children"], path, x, y, out);
+    }
+}
+
+struct LevelCase {
+    int level;
+    int rooms;  // combat rooms, numbered from the first that has an entry trigger
+};
+
+class LevelPlaythrough : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(LevelPlaythrough, EveryRoomClearsAndTheWayToTheExitOpens) {
+    const LevelCase c = GetParam();
+    const std::string file = kScenes + "level" + std::to_string(c.level) + ".json";
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << file;
+    const json scene = json::parse(in);
+    std::map<std::string, std::array<double, 2>> at;
+    Positions(scene["objects"], "", 0, 0, at);
+
+    json actions = json::array();
+    json watch = json::array({":CombatRaumManager.enemyCounter", ":CombatRaumManager.bombCounter",
+                              "Player:Player_Movement.HasPlayerControl"});
+    auto put = [&](double t, const std::string& path) {
+        ASSERT_TRUE(at.count(path)) << path;
+        actions.push_back({{"at", t}, {"set", "Player.position"}, {"value", {at[path][0], at[path][1]}}});
+    };
+    double t = 0.5;
+    // Level 1's shield chamber opens its door without a fight.
+    if (at.count("Room1/UnlockSpot") && !at.count("Room1/EntryTrigger")) {
+        put(t, "Room1/UnlockSpot");
+        t += 4;
+        put(t, "Room1/ExitOpenTrigger");
+        t += 2;
+    }
+    std::vector<std::pair<int, double>> cleared;  // room, time by which its door must be open
+    for (int k = 1; k <= 3; ++k) {
+        const std::string room = "Room" + std::to_string(k);
+        if (!at.count(room + "/EntryTrigger")) continue;
+        watch.push_back(room + "/ExitDoor.position");
+        put(t, room + "/EntryTrigger");
+        // The entry sequence hands control back after 3 s; then shoot down what lives.
+        for (double s = t + 3.5; s < t + 13; s += 0.25)
+            actions.push_back({{"at", s}, {"call", ":EnemyLives.DamageEnemy"}, {"args", {500}}});
+        t += 20;
+        cleared.push_back({k, t - 0.5});
+    }
+    ASSERT_EQ(static_cast<int>(cleared.size()), c.rooms);
+    put(t, "Exit");
+    t += 1;
+
+    testing_support::TempAssets out;
+    const std::string script = out.Write("play.json", json{{"actions", actions}, {"watch", watch}, {"every", 0.25}}.dump());
+    const std::string trace = out.root() + "/t.jsonl";
+    auto r = RunGame({"--headless", "--scene-file", file, "--seconds", std::to_string(t), "--script", script,
+                      "--trace", trace});
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    std::vector<std::pair<double, json>> ws;
+    for (const auto& l : TraceLines(trace)) {
+        // Shots at a room that is already clear find nobody; anything else is a fault.
+        if (l.contains("log") && l["log"] == "error" &&
+            l["text"].get<std::string>().find("no active EnemyLives") == std::string::npos)
+            ADD_FAILURE() << l.dump();
+        if (l.contains("watch")) ws.push_back({l["t"].get<double>(), l["watch"]});
+    }
+    ASSERT_FALSE(ws.empty());
+    auto when = [&](double time) -> const json& {
+        for (const auto& [wt, w] : ws)
+            if (wt >= time - 1e-6) return w;
+        return ws.back().second;
+    };
+    for (const auto& [k, by] : cleared) {
+        const std::string door = "Room" + std::to_string(k) + "/ExitDoor";
+        const json& w = when(by);
+        const json& p = w[door + ".position"];
+        const auto& hide = at[door + "Hide"];
+        EXPECT_LT(std::hypot(p[0].get<double>() - hide[0], p[1].get<double>() - hide[1]), 0.5)
+            << "level " << c.level << " room " << k << ": its door is not open by " << by << " s";
+        EXPECT_EQ(w[":CombatRaumManager.enemyCounter"], 0) << "level " << c.level << " room " << k;
+        EXPECT_EQ(w[":CombatRaumManager.bombCounter"], 0) << "level " << c.level << " room " << k;
+        EXPECT_TRUE(w["Player:Player_Movement.HasPlayerControl"].get<bool>()) << "level " << c.level << " room " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough,
+                         ::testing::Values(LevelCase{1, 2}, LevelCase{2, 2}, LevelCase{3, 3}, LevelCase{4, 2}),
+                         [](const auto& p) { return "Level" + std::to_string(p.param.level); });
+
+}  // namespace
