@@ -310,7 +310,13 @@ class Level:
             out.append({"name": "DiedMenu", "template": "DiedMenu"})
         else:
             out.append(died_menu())
-        for t in ("LeaderboardsManager", "Adshelper", "LevelServices"):
+        # Per-level services: the leaderboard poster and the advert helper.
+        for name, component in (("Leaderboards", "LeaderboardsManager"), ("Adshelper", "Adshelper")):
+            if have_component(component):
+                out.append({"name": name, "components": {component: {}}})
+        # The run-wide services, so that a level started on its own has them too (a later copy
+        # removes itself).
+        for t in ("AdManager", "AchievementsManager", "GoogleManager"):
             if have_template(t):
                 out.append({"name": t, "template": t})
         return out
