@@ -12,6 +12,7 @@ struct State {
     Vec2 stick{};
     std::vector<Pointer> pointers;
     std::map<int, const void*> claims;
+    InputDevice last = InputDevice::Touch;
 };
 
 State& S() {
@@ -19,7 +20,11 @@ State& S() {
     return s;
 }
 
-constexpr const char* kPadNames[] = {"A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder"};
+constexpr const char* kPadNames[] = {"A",    "B",          "X",           "Y",      "Start",    "Back",
+                                     "LeftShoulder", "RightShoulder", "DPadUp", "DPadDown", "DPadLeft", "DPadRight"};
+
+// A stick resting off-centre by less than this is not the player picking up the pad.
+constexpr float kStickWake = 0.5f;
 
 }  // namespace
 
@@ -51,6 +56,7 @@ void Input::SetKey(const std::string& key, bool isDown) {
     State& s = S();
     if (isDown) {
         if (s.held.insert(key).second) s.down.insert(key);
+        s.last = InputDevice::Keyboard;
     } else if (s.held.erase(key)) {
         s.up.insert(key);
     }
@@ -64,13 +70,17 @@ void Input::SetGamepadButton(GamepadButton b, bool isDown) {
     State& s = S();
     if (isDown) {
         if (s.padHeld.insert(b).second) s.padDown.insert(b);
+        s.last = InputDevice::Gamepad;
     } else {
         s.padHeld.erase(b);
     }
 }
 bool Input::GetGamepadButton(GamepadButton b) { return S().padHeld.count(b) > 0; }
 bool Input::GetGamepadButtonDown(GamepadButton b) { return S().padDown.count(b) > 0; }
-void Input::SetGamepadStick(Vec2 v) { S().stick = v; }
+void Input::SetGamepadStick(Vec2 v) {
+    S().stick = v;
+    if (v.Length() >= kStickWake) S().last = InputDevice::Gamepad;
+}
 Vec2 Input::GamepadStick() { return S().stick; }
 
 void Input::PointerDown(int id, Vec2 pos) {
@@ -81,6 +91,7 @@ void Input::PointerDown(int id, Vec2 pos) {
             return;
         }
     s.pointers.push_back({id, pos, true, true, false});
+    s.last = InputDevice::Touch;
 }
 
 void Input::PointerMove(int id, Vec2 pos) {
@@ -104,6 +115,17 @@ void Input::Claim(int id, const void* owner) { S().claims[id] = owner; }
 const void* Input::ClaimOf(int id) {
     auto it = S().claims.find(id);
     return it == S().claims.end() ? nullptr : it->second;
+}
+
+InputDevice Input::LastDevice() { return S().last; }
+
+const char* Input::DeviceName(InputDevice d) {
+    switch (d) {
+        case InputDevice::Keyboard: return "keyboard";
+        case InputDevice::Gamepad: return "gamepad";
+        case InputDevice::Touch: break;
+    }
+    return "touch";
 }
 
 void Input::Reset() { S() = State{}; }

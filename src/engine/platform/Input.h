@@ -21,9 +21,12 @@ struct Pointer {
     bool released = false;  // went up this frame
 };
 
-enum class GamepadButton { A, B, X, Y, Start, Back, LeftShoulder, RightShoulder };
+enum class GamepadButton { A, B, X, Y, Start, Back, LeftShoulder, RightShoulder, DPadUp, DPadDown, DPadLeft, DPadRight };
 
-// "A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder" (as scenes write them).
+// What the player used last: on-screen hints and the faint desktop controls follow it.
+enum class InputDevice { Touch, Keyboard, Gamepad };
+
+// "A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder", "DPadUp", ... (as scenes write them).
 std::optional<GamepadButton> GamepadButtonFromName(std::string_view name);
 const char* GamepadButtonName(GamepadButton b);
 
@@ -51,6 +54,10 @@ public:
     // Pointers that claimed a UI element stay with it until released.
     static void Claim(int id, const void* owner);
     static const void* ClaimOf(int id);
+
+    // Touch until a key, a gamepad button or a pushed stick is seen; a new touch or click sets it back.
+    static InputDevice LastDevice();
+    static const char* DeviceName(InputDevice d);  // "touch", "keyboard", "gamepad"
 
     static void Reset();
 };

@@ -45,6 +45,33 @@ bool Blocks(const GameObject& o) {
     return img && img->BlocksPointer();
 }
 
+// Play is on while a joystick is on screen; menus and panels are what is shown without one.
+bool InPlay(const std::vector<UISystem::Node>& nodes) {
+    for (const UISystem::Node& n : nodes)
+        if (const Joystick* j = Enabled<Joystick>(*n.object); j && n.object->activeInHierarchy()) return true;
+    return false;
+}
+
+// The buttons and sliders that a touch at their centre would reach, in draw order: what a
+// panel covers is out of reach, as it is for the finger.
+std::vector<MenuNavigator::Candidate> Reachable(const std::vector<UISystem::Node>& nodes) {
+    std::vector<MenuNavigator::Candidate> out;
+    for (const UISystem::Node& n : nodes) {
+        if (!n.object->activeInHierarchy()) continue;
+        Component* control = nullptr;
+        if (Button* b = Enabled<Button>(*n.object); b && b->interactable) control = b;
+        else if (Slider* sl = Enabled<Slider>(*n.object); sl && sl->interactable) control = sl;
+        if (!control) continue;
+        const Vec2 c{n.screen.x + n.screen.w * 0.5f, n.screen.y + n.screen.h * 0.5f};
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+            if (!it->screen.Contains(c) || !it->object->activeInHierarchy()) continue;
+            if (it->object == n.object) out.push_back({control, n.screen});
+            if (it->object == n.object || TargetOf(*it->object).first || Blocks(*it->object)) break;
+        }
+    }
+    return out;
+}
+
 void Visit(GameObject* o, Canvas* canvas, const UIRect& r, const Affine& a, float k, float screenH,
            std::vector<UISystem::Node>& out);
 
@@ -139,6 +166,9 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
         }
     }
 
+    const MenuNavigator::Request nav = navigator_.ReadInput();  // every frame: the stick's edges
+    if (nav.any() && !InPlay(nodes)) navigator_.Apply(nav, Reachable(nodes));
+
     // Keys and gamepad buttons click every shown button bound to them.
     std::vector<Button*> keyed;
     for (const Node& n : nodes)
@@ -155,7 +185,12 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
 }
 
 void UISystem::Draw(World& world, Renderer& renderer) {
-    for (const Node& n : Layout(world, renderer.OutputSize())) DrawNode(n, world, renderer);
+    const std::vector<Node> nodes = Layout(world, renderer.OutputSize());
+    for (const Node& n : nodes) DrawNode(n, world, renderer);
+    const Component* focused = navigator_.focused();
+    if (!focused || Input::LastDevice() == InputDevice::Touch || InPlay(nodes)) return;
+    for (const Node& n : nodes)
+        if (&focused->gameObject() == n.object && n.object->activeInHierarchy()) navigator_.DrawHighlight(renderer, n.screen);
 }
 
 void UISystem::DrawNode(const Node& n, World& world, Renderer& r) const {

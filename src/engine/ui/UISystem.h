@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/render/Renderer.h"
+#include "engine/ui/MenuNavigator.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -40,8 +41,13 @@ public:
     // Every visible element in draw order; also tells each canvas the output size.
     static std::vector<Node> Layout(World& world, Vec2 outputSize);
 
+    // Keys, D-pad and stick move a focus between the controls of a menu (see MenuNavigator).
+    MenuNavigator& navigator() { return navigator_; }
+
 private:
     void DrawNode(const Node& n, World& world, Renderer& r) const;
+
+    MenuNavigator navigator_;
 };
 
 }  // namespace engine::ui
