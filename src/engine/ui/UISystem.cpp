@@ -166,9 +166,6 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
         }
     }
 
-    const MenuNavigator::Request nav = navigator_.ReadInput();  // every frame: the stick's edges
-    if (nav.any() && !InPlay(nodes)) navigator_.Apply(nav, Reachable(nodes));
-
     // Keys and gamepad buttons click every shown button bound to them.
     std::vector<Button*> keyed;
     for (const Node& n : nodes)
@@ -177,6 +174,12 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
             const bool byPad = b->gamepadButton && Input::GetGamepadButtonDown(*b->gamepadButton);
             if (byKey || byPad) keyed.push_back(b);
         }
+
+    // Menu focus; a press that a shown button is bound to is that button's, not the focus's.
+    MenuNavigator::Request nav = navigator_.ReadInput();  // every frame: the stick's edges
+    if (!keyed.empty()) nav.activate = false;
+    if (nav.any() && !InPlay(nodes)) navigator_.Apply(nav, Reachable(nodes));
+
     for (Button* b : keyed) b->Click();  // Click() skips a button an earlier click has hidden
 
     for (const Node& n : nodes)
