@@ -1,8 +1,10 @@
 #include <vector>
 
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Animator.h"
 #include "game/enemies/EnemyAiMovement.h"
 #include "game/enemies/EnemyLives.h"
+#include "game/enemies/PlayerBullet.h"
 #include "game/player/HealthPickup.h"
 #include "game/player/LivesManager.h"
 #include "game/rooms/CombatRaumManager.h"
@@ -92,6 +94,11 @@ TEST_F(EnemyHealth, TurretOrSniperDeathDropsOnePickupAndRemovesTheEnemy) {
         EnemyLives* lives = Wake(c.enemy);
         ASSERT_NE(lives, nullptr);
         EXPECT_EQ(room->enemyCounter, 1);
+        Object(c.enemy)->SetActive(false);  // switched off and on again it is still one enemy
+        Frames(1);
+        Object(c.enemy)->SetActive(true);
+        Frames(1);
+        EXPECT_EQ(room->enemyCounter, 1);
         auto* animator = Object(c.enemy)->GetComponentInChildren<engine::Animator>();
         engine::Ref<engine::GameObject> top = Object(c.enemy);
 
@@ -115,4 +122,27 @@ TEST_F(EnemyHealth, TurretOrSniperDeathDropsOnePickupAndRemovesTheEnemy) {
     }
     Seconds(room->waitTimeAfterEnemyDeath + 0.1f);
     EXPECT_EQ(Plays("RoomFinished"), 2) << "each death left both counts at zero";
+}
+
+// Its hit animation must not make one projectile count twice, even when the animation
+// rescales the hitbox while the shot is still in it.
+TEST_F(EnemyHealth, OneProjectileHitCountsOnce) {
+    struct Case {
+        const char* enemy;
+        const char* hitboxUnder;  // moved under the animated object, or left as authored
+    };
+    for (const Case& c : {Case{"Turret", nullptr}, Case{"Sniper", nullptr}, Case{"Turret", "Turret/Body"}}) {
+        SCOPED_TRACE(testing::Message() << c.enemy << (c.hitboxUnder ? " with its hitbox under the body" : ""));
+        TearDown();
+        SetUp();
+        EnemyLives* lives = Wake(c.enemy);
+        if (c.hitboxUnder) lives->gameObject().SetParent(Object(c.hitboxUnder));
+        Frames(1);
+        const float start = lives->myLives;
+        engine::GameObject* shot = world->Instantiate("PlayerProjectile", lives->transform().position() + Vec2{-3, 0});
+        shot->GetComponent<engine::Rigidbody2D>()->SetVelocity({16, 0});
+        const float damage = shot->GetComponent<game::PlayerBullet>()->damage;
+        Seconds(0.6f);
+        EXPECT_FLOAT_EQ(lives->myLives, start - damage);
+    }
 }

@@ -253,14 +253,57 @@ TEST_F(Sniper, ShotIntoAnUnknownLayerAndALineWithoutAWallAreLogged) {
     EXPECT_EQ(AimLine()->point1, Vec2(0, 0)) << "the far end falls back to the origin";
 }
 
-// The hit animation must not make one projectile count twice.
-TEST_F(Sniper, OneProjectileHitCountsOnce) {
+TEST_F(Sniper, OneThatWalksDuringItsLockFiresFromWhereItStandsAtTheShot) {
+    sniper->wayPoints.push_back(&Object("Waypoints/WP2")->transform());  // 4 units north of where it stands
+    sniper->lockTime = 0.6f;
+    auto* agent = Get<engine::NavMeshAgent>("Sniper");
+    agent->speed = 3;
     Wake();
-    auto* health = Get<game::EnemyLives>("Sniper");
-    const float start = health->myLives;
-    engine::GameObject* shot = world->Instantiate("PlayerProjectile", Object("Sniper")->transform().position() + Vec2{-3, 0});
-    shot->GetComponent<engine::Rigidbody2D>()->SetVelocity({16, 0});
-    const float damage = engine::ReadField(*shot->components().back(), "damage").get<float>();
-    Seconds(0.6f);
-    EXPECT_FLOAT_EQ(health->myLives, start - damage);
+    ASSERT_TRUE(sniper->isAiming);
+    ASSERT_TRUE(agent->isStopped);
+    sniper->snipingDistance = 100;  // the player comes near: it stops aiming and walks on
+    Frames(1);
+    EXPECT_FALSE(agent->isStopped) << "StopAming lets the agent go again";
+    EXPECT_TRUE(sniper->isMoving);
+
+    const float before = Health();
+    auto position = [&] { return Object("Sniper")->transform().position(); };
+    Vec2 locked{};
+    bool seenLock = false;
+    for (int i = 0; i < 120 && Plays("SniperShot") == 0; ++i) {
+        Frames(1);
+        if (sniper->isLocking && !seenLock) {
+            seenLock = true;
+            locked = position();
+        }
+    }
+    ASSERT_EQ(Plays("SniperShot"), 1);
+    const Vec2 at = position();
+    ASSERT_GT(Vec2::Distance(at, locked), 0.8f) << "it walked on during the lock";
+    EXPECT_LT(Vec2::Distance(ThickLine()->point0, at), 1e-4f) << "the beam starts where it stands";
+    EXPECT_FLOAT_EQ(Health(), before) << "the locked direction, from the new spot, passes the player by";
+    EXPECT_EQ(Plays("PlayerDamage"), 0);
+}
+
+TEST_F(Sniper, TheWaypointAdvancesWithinItsDistanceWhetherItWalksOrStands) {
+    struct Case {
+        float distance;  // of its first waypoint from where it stands (advancing below about 0.775)
+        bool aiming;     // standing still aiming, or walking
+        bool advances;
+    };
+    for (const Case& c : {Case{0.7f, false, true}, Case{0.7f, true, true}, Case{0.8f, false, false},
+                          Case{0.8f, true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.distance << (c.aiming ? ", aiming" : ", walking"));
+        TearDown();
+        SetUp();
+        Get<engine::NavMeshAgent>("Sniper")->speed = 0;  // it stays where it is either way
+        Place("Waypoints/WP1", Object("Sniper")->transform().position() + Vec2{0, c.distance});
+        sniper->wayPoints.push_back(&Object("Waypoints/WP2")->transform());
+        if (!c.aiming) sniper->snipingDistance = 100;
+        Wake();
+        Frames(3);
+        EXPECT_EQ(sniper->isAiming, c.aiming);
+        EXPECT_EQ(sniper->isMoving, !c.aiming);
+        EXPECT_EQ(sniper->currentWayPointIndex, c.advances ? 2 : 1);
+    }
 }

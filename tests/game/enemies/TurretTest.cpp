@@ -210,16 +210,3 @@ TEST_F(Turret, BulletsBreakTheShieldThenHurtThePlayer) {
     EXPECT_FALSE(third);
     EXPECT_NEAR(lives->currentLives, start - bullets->schildEnergyCost - lives->damageFromTurretBullet, 1e-3);
 }
-
-// The hit animation must not make one projectile count twice.
-TEST_F(Turret, OneProjectileHitCountsOnce) {
-    Wake("Turret", 0, 10);
-    Frames(2);
-    auto* lives = Get<game::EnemyLives>("Turret/Base/Hitbox");
-    const float start = lives->myLives;
-    engine::GameObject* shot = world->Instantiate("PlayerProjectile", Object("Turret")->transform().position() + Vec2{-3, 0});
-    shot->GetComponent<engine::Rigidbody2D>()->SetVelocity({16, 0});
-    const float damage = engine::ReadField(*shot->components().back(), "damage").get<float>();
-    Seconds(0.6f);
-    EXPECT_FLOAT_EQ(lives->myLives, start - damage);
-}
