@@ -1,6 +1,5 @@
 #include "game/enemies/SniperEnemy.h"
 
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -9,33 +8,15 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
-#include "game/player/BulletManager.h"
-#include "game/player/LivesManager.h"
 #include "game/rooms/CombatRaumManager.h"
 #include "game/services/Audio_Manager.h"
 #include "game/shared/Difficulty.h"
-#include "game/shared/Layers.h"
+#include "game/shared/HitScan.h"
 
 namespace game {
 namespace {
 
-constexpr float kRayLength = 100;
 constexpr float kWayPointReachedSqr = 0.6f;
-
-// Depth counts like a third coordinate: the object's own plus its parents'.
-float DepthOf(const engine::Transform& t) {
-    float z = 0;
-    for (const engine::Transform* p = &t; p; p = p->parent()) z += p->depth();
-    return z;
-}
-
-// The x and y of the unit vector from one transform to another, depth included in its length.
-engine::Vec2 UnitTowards(const engine::Transform& from, const engine::Transform& to) {
-    const engine::Vec2 d = to.position() - from.position();
-    const float dz = DepthOf(to) - DepthOf(from);
-    const float length = std::sqrt(d.SqrLength() + dz * dz);
-    return length > 1e-5f ? d / length : engine::Vec2{};
-}
 
 }  // namespace
 
@@ -79,7 +60,7 @@ void SniperEnemy::Update() {
     }
 
     const engine::Transform& target = CurrentWayPoint();
-    const float dz = DepthOf(target) - DepthOf(transform());
+    const float dz = hitscan::DepthOf(target) - hitscan::DepthOf(transform());
     if ((target.position() - transform().position()).SqrLength() + dz * dz < kWayPointReachedSqr) GetNewWayPoint();
 
     Rotate();
@@ -112,22 +93,20 @@ void SniperEnemy::StopAming() {
 }
 
 void SniperEnemy::DrawDünneLinie() {
-    const engine::Vec2 d = UnitTowards(transform(), *lastPlayerPos);
-    const engine::RaycastHit wall = engine::Physics2D::Raycast(transform().position(), d, kRayLength, groundLayer);
+    const hitscan::AimRay ray = hitscan::ThroughTarget(transform(), *lastPlayerPos, groundLayer);
     aimLine->SetPosition(0, transform().position());
-    aimLine->SetPosition(1, wall.point);  // the origin when no wall was met
-    if (!wall) engine::log::Error(" CANNOT HIT WALL");
+    aimLine->SetPosition(1, ray.end());  // the origin when no wall was met
+    if (!ray.wall) engine::log::Error(" CANNOT HIT WALL");
 }
 
 void SniperEnemy::StartLock() {
     isAiming = false;
-    const engine::Vec2 d = UnitTowards(transform(), playerO->transform());
-    const engine::RaycastHit wall = engine::Physics2D::Raycast(transform().position(), d, kRayLength, groundLayer);
-    const engine::Vec2 end = wall.point;  // the origin when no wall was met
+    const hitscan::AimRay ray = hitscan::ThroughTarget(transform(), playerO->transform(), groundLayer);
+    const engine::Vec2 end = ray.end();  // the origin when no wall was met
     lastPlayerPos = &playerO->transform();
     // Nothing redraws the thin line from here on: it stays on the locked line.
     aimLine->SetPosition(1, end);
-    if (!isLocking) StartRoutine(StartLockTime(end, d));
+    if (!isLocking) StartRoutine(StartLockTime(end, ray.dir));
     isLocking = true;
 }
 
@@ -141,17 +120,12 @@ void SniperEnemy::Shoot(engine::Vec2 endPoint, engine::Vec2 dir) {
     thickLine->SetPosition(0, from);
     thickLine->SetPosition(1, endPoint);
     // From where the sniper stands now, along the direction taken at the lock.
-    const engine::RaycastHit hit = engine::Physics2D::Raycast(from, dir, kRayLength, allesAußerEenemy);
-    if (hit) {
-        switch (hit.layer) {
-            case layers::Player: DamagePlayer_(); break;
-            case layers::Shield: DestroyShield_(); break;
-            case layers::Wall: break;
-            default:
-                engine::log::Info(std::to_string(hit.layer));
-                engine::log::Error("Un problemo");
-                break;
-        }
+    switch (hitscan::Shoot(from, dir, allesAußerEenemy)) {
+        case hitscan::ShotHit::Player: DamagePlayer_(); break;
+        case hitscan::ShotHit::Shield: DestroyShield_(); break;
+        case hitscan::ShotHit::Wall:
+        case hitscan::ShotHit::Unexpected:  // already in the log
+        case hitscan::ShotHit::Nothing: break;
     }
     StartRoutine(WaitForFlashTime());
 }
@@ -170,25 +144,11 @@ void SniperEnemy::ResetSniperBools() {
     myAgent->Resume();
 }
 
-void SniperEnemy::Rotate() {
-    const engine::Vec2 away = transform().position() - playerO->transform().position();
-    if (away.SqrLength() == 0) return;  // on top of the player: no direction to face
-    // The local up axis points away from the player, so the sprite's front (-y) faces them.
-    transform().SetRotation(engine::AngleOf(away) - 90.0f);
-}
+void SniperEnemy::Rotate() { hitscan::FacePlayer(transform(), playerO->transform().position()); }
 
-void SniperEnemy::DamagePlayer_() {
-    LivesManager* lives = playerO->GetComponent<LivesManager>();
-    if (!lives) throw std::runtime_error("the sniper's player object has no LivesManager");
-    lives->ChangePlayerLives(-sniperDamage);
-}
+void SniperEnemy::DamagePlayer_() { hitscan::DamagePlayer(*playerO, sniperDamage); }
 
-void SniperEnemy::DestroyShield_() {
-    BulletManager* bullets = playerO->GetComponent<BulletManager>();
-    if (!bullets) throw std::runtime_error("the sniper's player object has no BulletManager");
-    bullets->DestroyShield();
-    bullets->StartNewShieldCorutine();
-}
+void SniperEnemy::DestroyShield_() { hitscan::BreakShield(*playerO); }
 
 void SniperEnemy::GetNewWayPoint() {
     if (currentWayPointIndex < static_cast<int>(wayPoints.size())) ++currentWayPointIndex;
