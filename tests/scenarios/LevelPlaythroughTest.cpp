@@ -114,7 +114,7 @@ TEST_P(LevelPlaythrough, EveryRoomClearsAndTheWayToTheExitOpens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough,
-                         ::testing::Values(LevelCase{1, 2}, LevelCase{2, 2}, LevelCase{3, 3}, LevelCase{4, 2}),
+                         ::testing::Values(LevelCase{1, 2}, LevelCase{2, 2}, LevelCase{3, 3}, LevelCase{4, 2}, LevelCase{5, 1}),
                          [](const auto& p) { return "Level" + std::to_string(p.param.level); });
 
 }  // namespace

@@ -523,7 +523,79 @@ def level4():
     return L.scene(player_start=(6, 0), exit_at=(7, 28.5), exit_angle=180)
 
 
-LEVELS = {1: level1, 2: level2, 3: level3, 4: level4}
+# ===========================================================================================
+# Level 5: one warm-up room, then the boss. Pillars against the eyes, room to dodge the volleys.
+# ===========================================================================================
+def boss_bar():
+    top = {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1]}
+    return {"name": "BossBar", "active": False, "components": {
+        "Canvas": {"referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5, "sortingOrder": 1},
+        "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}}, "children": [
+        {"name": "Back", "components": {"RectTransform": dict(top, anchoredPosition=[0, -150], sizeDelta=[860, 46]),
+                                        "Image": {"color": "#000000a8"}}},
+        {"name": "Fill", "components": {
+            "RectTransform": dict(top, anchoredPosition=[-426, -150], sizeDelta=[852, 38], pivot=[0, 0.5]),
+            "Image": {"color": "#d81b60"},
+            "HealthBarManager": {"bossLives": "Room2/Enemies/Boss", "BosHealthText": "BossBar/Percent",
+                                 "maxLives": 30, "healthBarSprite": "BossBar/Fill", "isBossHealthBar": True}}},
+        {"name": "Name", "components": {"RectTransform": dict(top, anchoredPosition=[-330, -106], sizeDelta=[300, 44]),
+                                        "Text": {"text": "THE WARDEN", "fontSize": 36, "color": "#ff6f91",
+                                                 "alignment": "MiddleLeft"}}},
+        {"name": "Percent", "components": {
+            "RectTransform": dict(top, anchoredPosition=[540, -150], sizeDelta=[200, 50], pivot=[0, 0.5]),
+            "Text": {"text": "100", "fontSize": 40, "color": "#ffffff", "alignment": "MiddleLeft"}}}]}
+
+
+def level5():
+    boss = have_template("Boss")
+    L = Level(5, "The Warden", "It has waited for you.", "#2a1b2a", "#5f3f63", (-7, -11, 67, 11))
+    L.area("Start", -6, -4, 6, 4, [("E", 0, 3)], extra=[L.arrow("Arrow1", 4, 0, 0)])
+    L.corridor("Hall1", 6, -1.5, 10, 1.5, True)
+    # Warm-up: one of each, a short reminder before the boss.
+    L.combat_room(1, 10, -7, 28, 7, [("W", 0, 3), ("E", 0, 3)],
+                  [(16, 3.5, 2, 2), (16, -3.5, 2, 2), (22.5, 0, 1.5, 4)],
+                  entry_door=None, own_door=("W", 9.5, 0, 3), approach=(7.5, 0, 3, 3),
+                  entry_trigger=(12.5, 0, 1, 14), exit_door=("E", 28.5, 0, 3), open_trigger=(26.5, 0, 2.5, 5),
+                  enemies=[L.turret("Turret", 19.5, 4.5, cooldown=1.7, rotate=35)] +
+                  L.sniper("Room1", "Sniper", [(25.5, -5), (25.5, 5), (19.5, -5)], distance=6) +
+                  [L.nest("Nest", 26, 5.5, normal_time=5, inactive=3)],
+                  extra=[L.lane("Lane", 10, -0.6, 28, 0.6)])
+    L.corridor("Hall2", 28, -1.5, 34, 1.5, True, extra=[L.arrow("Arrow2", 31, 0, 0)])
+    if boss:
+        hive = {"name": "BombHive", "position": [56.5, 7], "components": {
+            "SpriteRenderer": {"shape": "nest", "size": [2, 2], "sortingOrder": 3}}}
+        end = {"name": "EndTrigger", "active": False, "position": [47, 0], "components": {
+            "BoxCollider": {"size": [26, 18], "isTrigger": True},
+            "DoorTrigger": {"isOpen": True, "combatDoor": "Room2/ExitDoor", "combatRaumManager": "RoomManager",
+                            "RaumIndex": 2}}}
+        enemies = [{"name": "Boss", "template": "Boss", "position": [53, 0], "components": {
+            "BossLives": {"bossEndTrigger": "Room2/EndTrigger", "bossHealthBar": "BossBar"},
+            "BossBombs": {"bombSpawnPos": "Room2/BombHive"}}},
+            {"name": "BossRoom", "components": {"BossRoomCompanion": {}}},
+            L.pickup("PickupNorth", 37, 7.5), L.pickup("PickupSouth", 37, -7.5)]
+        L.combat_room(2, 34, -9, 60, 9, [("W", 0, 3), ("E", 0, 3)],
+                      [(43, 4.5, 1.6, 1.6), (43, -4.5, 1.6, 1.6), (39.5, 0, 1.6, 1.6), (48, 7, 1.6, 1.6),
+                       (48, -7, 1.6, 1.6)],
+                      entry_door="Room1/ExitDoor", entry_trigger=(36.5, 0, 1, 18),
+                      exit_door=("E", 60.5, 0, 3), open_trigger=(58.5, 0, 2.5, 5), enemies=enemies,
+                      extra=[hive, end])
+        L.hint("BossHint", 37.5, 0, 5, 18, "Hide behind the pillars when its eyes take aim.\n"
+               "Every hit counts: one point of its health each.")
+    else:
+        L.area("Room2", 34, -9, 60, 9, [("W", 0, 3), ("E", 0, 3)],
+               [(43, 4.5, 1.6, 1.6), (43, -4.5, 1.6, 1.6), (39.5, 0, 1.6, 1.6)])
+    L.corridor("ExitHall", 60, -1.5, 66, 1.5, True, extra=[L.arrow("Arrow3", 62, 0, 0)])
+    scene = L.scene(player_start=(-3, 0), exit_at=(64.5, 0), boss={"bar": "BossBar"} if boss else None)
+    # The companion in the boss room's enemies makes it a boss fight when that room wakes.
+    for o in scene["objects"]:
+        if o["name"] == "RoomManager":
+            o["components"]["CombatRaumManager"]["isBossFight"] = False
+    if boss:
+        scene["objects"].append(boss_bar())
+    return scene
+
+
+LEVELS = {1: level1, 2: level2, 3: level3, 4: level4, 5: level5}
 
 
 def dump(v, ind=0):

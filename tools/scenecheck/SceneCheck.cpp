@@ -161,9 +161,7 @@ private:
         for (auto* died : All<game::DiedMenu>())
             if (!died->DiedPanel) Problem(&died->gameObject(), "DiedMenu.DiedPanel", "not set");
         if (const char* boss = "BossEnemy"; Registered(boss)) {
-            bool bossFight = false;
-            for (auto* m : All<game::CombatRaumManager>()) bossFight = bossFight || m->isBossFight;
-            if (bossFight)
+            if (IsBossLevel())
                 for (const auto& type : Member(Member(rules_, "boss"), "one")) {
                     const std::string t = type.get<std::string>();
                     if (Registered(t) && WithType(t).size() != 1)
@@ -171,6 +169,13 @@ private:
                                                 std::to_string(WithType(t).size()));
                 }
         }
+    }
+
+    // A boss level is one that fights a boss, from the start or once its boss room wakes.
+    bool IsBossLevel() const {
+        for (auto* m : All<game::CombatRaumManager>())
+            if (m->isBossFight) return true;
+        return !WithType("BossEnemy").empty() || !WithType("BossRoomCompanion").empty();
     }
 
     // --- combat rooms -----------------------------------------------------------------------
@@ -191,7 +196,7 @@ private:
         if (!m.playerMovement) Problem(mo, "CombatRaumManager.playerMovement", "not set");
         if (!m.player_Joystick) Problem(mo, "CombatRaumManager.player_Joystick", "not set");
         if (!m.PlayerUI) Problem(mo, "CombatRaumManager.PlayerUI", "not set");
-        if (m.isBossFight && !m.BossHealthbar) Problem(mo, "CombatRaumManager.BossHealthbar", "not set in a boss fight");
+        if (IsBossLevel() && !m.BossHealthbar) Problem(mo, "CombatRaumManager.BossHealthbar", "not set in a boss fight");
         if (cams && !cams->mainCam) Problem(&cams->gameObject(), "CinemachieneSwitcher.mainCam", "not set");
 
         // Entry triggers name the rooms; so do rooms with enemies.
