@@ -3,6 +3,7 @@
 #include "engine/World.h"
 #include "game/boss/BossEnemy.h"
 #include "game/rooms/CombatRaumManager.h"
+#include "game/services/AchievementsManager.h"
 
 namespace game {
 namespace {
@@ -31,6 +32,10 @@ void BossLives::Die() {
     // Each step on its own: a reference the scene left empty is logged, and the rest of the
     // death still happens, so the boss never stays on the field unkillable.
     engine::World& w = world();
+    // It reports only for "nightmare" and only while the achievement is still valid.
+    w.Guard(this, "the death: achievement", [&] {
+        if (AchievementsManager* keeper = engine::FindFirst<AchievementsManager>()) keeper->SetGrubreaperAchievement();
+    });
     w.Guard(this, "the death: end trigger", [&] { bossEndTrigger->SetActive(true); });
     w.Guard(this, "the death: room manager", [&] { combatManager->EnemyDied(); });
     w.Guard(this, "the death: health bar", [&] { bossHealthBar->SetActive(false); });

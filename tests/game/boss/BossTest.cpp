@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Reflection.h"
+#include "engine/platform/Services.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/LineRenderer.h"
 #include "game/boss/BossBombs.h"
@@ -17,6 +18,7 @@
 #include "game/player/HealthBarManager.h"
 #include "game/player/LivesManager.h"
 #include "game/rooms/CombatRaumManager.h"
+#include "game/services/AchievementsManager.h"
 #include "support/GameFixture.h"
 
 using engine::Vec2;
@@ -78,6 +80,17 @@ protected:
     BossLives* health = nullptr;
     game::BossBombs* bombs = nullptr;
     game::CombatRaumManager* manager = nullptr;
+};
+
+// Counts the achievement reports the game hands to the games service.
+class CountingGames : public engine::platform::GamesService {
+public:
+    std::vector<std::string> reported;
+    void SetDebugLogging(bool) override {}
+    void Authenticate(engine::platform::SignInInteractivity, std::function<void(engine::platform::SignInStatus)>) override {}
+    void ReportProgress(const std::string& id, double) override { reported.push_back(id); }
+    void ReportScore(std::int64_t, const std::string&, std::function<void(bool)>) override {}
+    void ShowLeaderboardUI(const std::string&, engine::platform::LeaderboardTimeSpan) override {}
 };
 
 // Distance from p to the line through a and b.
@@ -143,6 +156,34 @@ TEST_F(Boss, DeathRunsItsStepsOnceThoughThreeHitsLandInItsFrame) {
     EXPECT_FALSE(bossObject);
     EXPECT_EQ(manager->enemyCounter, 1);
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(Boss, TheDeathReportsTheAchievementOnceOnlyOnNightmareWhileItIsValid) {
+    struct Case {
+        int difficulty;
+        bool madeInvalid;
+        bool reported;
+    };
+    for (const Case c : {Case{3, false, true}, Case{3, true, false}, Case{2, false, false}, Case{1, false, false},
+                         Case{0, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << (c.madeInvalid ? ", made invalid" : ""));
+        TearDown();
+        SetUp();
+        auto owned = std::make_unique<CountingGames>();
+        CountingGames* games = owned.get();
+        engine::platform::SetGamesService(std::move(owned));
+        engine::PlayerPrefs::SetInt("Difficulty", c.difficulty);
+        auto* keeper = world->FindFirst<game::AchievementsManager>();
+        ASSERT_NE(keeper, nullptr);
+        if (c.madeInvalid) keeper->MakeAchievementUnvalid();
+        Wake();
+        health->totalLives = 1;
+        Hits(3);
+        const std::string boss = engine::platform::Config().games.bossAchievement;
+        EXPECT_EQ(std::count(games->reported.begin(), games->reported.end(), boss), c.reported ? 1 : 0);
+        Frames(1);
+        engine::platform::StopServices();
+    }
 }
 
 TEST_F(Boss, DeathWithAnEmptyReferenceStillRemovesTheBoss) {
