@@ -32,7 +32,7 @@ bool Animator::HasState(const std::string& state) const {
     return controller.controller && controller.controller->Find(state);
 }
 
-void Animator::Play(const std::string& state) {
+const AnimationState* Animator::Lookup(const std::string& state) {
     const AnimatorController* c = controller.controller.get();
     const AnimationState* s = c ? c->Find(state) : nullptr;
     if (!s) {
@@ -40,9 +40,20 @@ void Animator::Play(const std::string& state) {
         if (reported_.insert("state:" + state).second)
             log::Error(Who() + ": no state '" + state + "'" +
                        (c ? " in animations/" + controller.name + ".json" : std::string(" (no animation file set)")));
-        return;
     }
-    if (s == state_) return;  // already playing: it runs on
+    return s;
+}
+
+void Animator::Play(const std::string& state) {
+    const AnimationState* s = Lookup(state);
+    if (!s || s == state_) return;  // already playing: it runs on
+    playing_ = controller.controller;
+    Enter(s);
+}
+
+void Animator::Restart(const std::string& state) {
+    const AnimationState* s = Lookup(state);
+    if (!s) return;
     playing_ = controller.controller;
     Enter(s);
 }
@@ -208,7 +219,7 @@ void Animator::Reflect(Type<Animator>& t) {
     t.field("controller", &Animator::controller)
         .field("speed", &Animator::speed)
         .property("currentState", &Animator::currentState, &Animator::RejectStateWrite);
-    t.method("Play", &Animator::Play);
+    t.method("Play", &Animator::Play).method("Restart", &Animator::Restart);
 }
 
 }  // namespace engine

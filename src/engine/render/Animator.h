@@ -3,8 +3,8 @@
 // on its object: tracks write properties each frame, events call methods by name. Time is
 // scaled game time, so a paused game holds every animation.
 //
-// Play(name) of the state already playing lets it run on; a finished state that does not
-// loop holds its last frame. The file's default state starts whenever the animator becomes
+// Play(name) of the state already playing lets it run on; Restart(name) starts it again from
+// its beginning. A finished state that does not loop holds its last frame. The file's default state starts whenever the animator becomes
 // active again.
 #include <set>
 #include <string>
@@ -25,6 +25,7 @@ public:
     float speed = 1;
 
     void Play(const std::string& state);
+    void Restart(const std::string& state);
     const std::string& currentState() const;
     float stateTime() const { return time_; }
     bool stateFinished() const { return finished_; }
@@ -45,6 +46,8 @@ private:
         bool broken = false;  // reported once; skipped from then on
     };
 
+    // The named state of the controller, or null (reported once per name).
+    const AnimationState* Lookup(const std::string& state);
     void Enter(const AnimationState* state);
     void Bind();
     void ApplyPose(float t);

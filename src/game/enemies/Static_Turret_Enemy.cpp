@@ -54,7 +54,8 @@ void Static_Turret_Enemy::Shoot() {
 }
 
 void Static_Turret_Enemy::StartHit() {
-    animator->Play("Turret_Hit");
+    // Each hit of a burst shows the hit from its start, not only the first.
+    animator->Restart("Turret_Hit");
     StartRoutine(waitAfterHit());
 }
 

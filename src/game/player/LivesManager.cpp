@@ -5,6 +5,7 @@
 
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/flow/DiedMenu.h"
 #include "game/services/Audio_Manager.h"
@@ -28,10 +29,30 @@ void LivesManager::Update() {
 void LivesManager::ChangePlayerLives(float changeAmount) {
     if (changeAmount < 0 && !selfdemage) PlaySound("PlayerDamage");
     currentLives = std::min(startLives, currentLives + changeAmount);
-    livesCounter->text = currentLives == 100.0f ? fmt::format("{:.0f}", currentLives) : fmt::format("{:.1f}", currentLives);
-    if (currentLives <= 0) {
-        if (DiedMenu* died = engine::FindFirst<DiedMenu>()) died->DiedPanel->SetActive(true);
+    // The number on screen is optional; the death test below is not.
+    if (livesCounter) {
+        livesCounter->text =
+            currentLives == 100.0f ? fmt::format("{:.0f}", currentLives) : fmt::format("{:.1f}", currentLives);
     }
+    if (currentLives <= 0) {
+        if (engine::GameObject* panel = DeathPanel()) panel->SetActive(true);
+    } else {
+        deathScreenMissingReported_ = false;
+    }
+}
+
+engine::GameObject* LivesManager::DeathPanel() {
+    DiedMenu* died = engine::FindFirst<DiedMenu>();
+    if (died && died->DiedPanel) return died->DiedPanel.get();
+    // The test runs on every change while dead: one line per death is enough.
+    if (!deathScreenMissingReported_) {
+        deathScreenMissingReported_ = true;
+        engine::log::Error("LivesManager on '" + gameObject().Path() + "': the player died, but " +
+                           (died ? "the DiedMenu on '" + died->gameObject().Path() + "' has no DiedPanel"
+                                 : std::string("the scene has no DiedMenu")) +
+                           " to show the death screen");
+    }
+    return nullptr;
 }
 
 void LivesManager::OnCollisionEnter(const engine::Collision& other) {
@@ -42,8 +63,8 @@ void LivesManager::OnCollisionEnter(const engine::Collision& other) {
 
 void LivesManager::Revive_Player() {
     currentLives = startLives;
-    if (DiedMenu* died = engine::FindFirst<DiedMenu>()) died->DiedPanel->SetActive(false);
-    engine::Time::timeScale = 1;
+    engine::Time::timeScale = 1;  // first: a broken death screen must not keep the game stopped
+    if (DiedMenu* died = engine::FindFirst<DiedMenu>(); died && died->DiedPanel) died->DiedPanel->SetActive(false);
 }
 
 void LivesManager::PlayerToFullLives() { currentLives = startLives; }

@@ -32,6 +32,10 @@ private:
     void Start() override;
     void Update() override;
     void OnCollisionEnter(const engine::Collision& other) override;
+    // The scene's death panel, or null with one error line per death when there is none.
+    engine::GameObject* DeathPanel();
+
+    bool deathScreenMissingReported_ = false;
 };
 
 }  // namespace game

@@ -1,6 +1,10 @@
 #include "game/rooms/CombatRaumManager.h"
 
+#include <algorithm>
+#include <fmt/format.h>
+
 #include "engine/World.h"
+#include "engine/platform/Log.h"
 #include "game/enemies/Bombspawner.h"
 #include "game/services/Audio_Manager.h"
 
@@ -72,17 +76,37 @@ engine::Routine CombatRaumManager::WaitForCameraZoomINAfterCleared() {
 
 engine::Routine CombatRaumManager::CameraZoomingAfterEnemiesCleared() {
     PlaySound("RoomFinished");
+    // A room the lists do not hold has no door to show or open: rather than pause the player
+    // for a sequence that cannot finish, the player keeps control.
+    if (!ClearedRoomKnown()) co_return;
     PauseGame();
-    DoorOpenTriggers.at(static_cast<size_t>(currentRoomIndex - 1))->SetActive(true);
+    DoorOpenTriggers[static_cast<size_t>(currentRoomIndex) - 1]->SetActive(true);
     camManager->ZoomToCam(true, currentRoomIndex);
     PlayerUI->SetActive(false);
     co_await engine::Wait(static_cast<float>(camZoomTime));
-    // The door camera is already on it, so the slide is seen from its start.
-    doorOpeningScripts.at(static_cast<size_t>(currentRoomIndex - 1))->ChangeDoorState(true);
+    // The door camera is already on it, so the slide is seen from its start. The index may
+    // have been changed meanwhile; control comes back either way.
+    if (ClearedRoomKnown()) doorOpeningScripts[static_cast<size_t>(currentRoomIndex) - 1]->ChangeDoorState(true);
     co_await engine::Wait(static_cast<float>(enemySpawnWaitTime));
     camManager->SwitchToMainCan();
     ResumeGame();
     PlayerUI->SetActive(true);
+}
+
+bool CombatRaumManager::ClearedRoomKnown() const {
+    // Compared unsigned after the sign test, so no index can overflow on the way.
+    const size_t rooms = std::min(DoorOpenTriggers.size(), doorOpeningScripts.size());
+    const bool inLists = currentRoomIndex >= 1 && static_cast<size_t>(currentRoomIndex) <= rooms;
+    if (inLists) {
+        const size_t i = static_cast<size_t>(currentRoomIndex) - 1;
+        if (DoorOpenTriggers[i] && doorOpeningScripts[i]) return true;
+    }
+    engine::log::Error(fmt::format(
+        "CombatRaumManager on '{}': the cleared room's currentRoomIndex {} {}; no door opens", gameObject().Path(),
+        currentRoomIndex,
+        inLists ? "has an empty entry in DoorOpenTriggers or doorOpeningScripts"
+                : fmt::format("is outside the room lists (1..{})", rooms)));
+    return false;
 }
 
 // --- the player -------------------------------------------------------------------------

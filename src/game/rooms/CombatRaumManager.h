@@ -54,6 +54,9 @@ private:
     engine::Routine CameraZoomingAfterEnteringRoom();
     engine::Routine WaitForCameraZoomINAfterCleared();
     engine::Routine CameraZoomingAfterEnemiesCleared();
+    // Whether currentRoomIndex names a room of DoorOpenTriggers and doorOpeningScripts; if not,
+    // one error line naming this manager and the index.
+    bool ClearedRoomKnown() const;
 
     void PauseGame();
     void ResumeGame();

@@ -119,6 +119,26 @@ TEST_F(Animation, PlayingTheCurrentStateLetsItRunOn) {
     EXPECT_EQ(engine::ReadField(*anim_, "currentState"), "Once");
 }
 
+// Restart is the explicit way to start the playing state again, finished or not; Play keeps
+// its rule above for every other caller.
+TEST_F(Animation, RestartStartsEvenThePlayingStateFromItsBeginning) {
+    anim_->Play("Once");
+    anim_->Advance(0.25f);
+    anim_->Restart("Once");
+    EXPECT_FLOAT_EQ(anim_->stateTime(), 0);
+    EXPECT_FLOAT_EQ(object_->transform().localScale().x, 1) << "its first frame is applied at once";
+    Run(1.0f, 0.1f);
+    EXPECT_TRUE(anim_->stateFinished());
+    EXPECT_EQ(probe_->Count(2), 1);
+    anim_->Restart("Once");
+    EXPECT_FALSE(anim_->stateFinished());
+    Run(1.0f, 0.1f);
+    EXPECT_EQ(probe_->Count(2), 2) << "the restarted pass fires its events again";
+    anim_->Restart("Nope");
+    EXPECT_EQ(anim_->currentState(), "Once") << "an unknown state changes nothing";
+    EXPECT_EQ(errors_.size(), 1u);
+}
+
 TEST_F(Animation, FinishedStateHoldsItsLastFrameAndFiresItsEndOnce) {
     anim_->Play("Once");
     Run(2.0f, 0.1f);

@@ -156,6 +156,22 @@ TEST_F(Turret, HitsShowAndBlinkingReturnsWithoutDelayingVolleys) {
     for (size_t i = 1; i < volleys.size(); ++i) EXPECT_LE((volleys[i] - volleys[i - 1]) * kFrame, 0.5f + 2.5f * kFrame);
 }
 
+// Several hits in a row: each starts the hit animation again from its beginning.
+TEST_F(Turret, EachHitRestartsTheHitAnimation) {
+    auto* turret = Wake("Turret", 0, 0.5f);
+    turret->hitAnimationDuration = 1;  // the blinking stays away for the whole burst
+    auto* anim = Get<engine::Animator>("Turret/Body");
+    Run(20);
+    auto* lives = Get<game::EnemyLives>("Turret/Base/Hitbox");
+    for (int hit = 0; hit < 3; ++hit) {
+        lives->DamageEnemy(1);
+        EXPECT_EQ(anim->currentState(), "Turret_Hit") << hit;
+        EXPECT_FLOAT_EQ(anim->stateTime(), 0) << "hit " << hit << " starts the animation anew";
+        Run(6);
+        ASSERT_GT(anim->stateTime(), 0.05f);
+    }
+}
+
 TEST_F(Turret, DeathRemovesTheWholeTurretAndLeavesOnePickupWhereItsHealthWas) {
     Wake("Turret", 0, 0.5f);
     Frames(2);

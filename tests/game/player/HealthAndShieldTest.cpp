@@ -4,6 +4,7 @@
 #include "engine/physics/CircleCollider.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Text.h"
+#include "game/flow/DiedMenu.h"
 #include "game/player/BulletManager.h"
 #include "game/player/HealthBarManager.h"
 #include "game/player/LivesManager.h"
@@ -70,6 +71,51 @@ TEST_F(PlayerHealth, HealingIsCappedAndDamageToZeroShowsTheDeathScreen) {
     Frames(5);
     EXPECT_GT(lives->currentLives, 0) << "regeneration goes on";
     EXPECT_TRUE(DeathShown()) << "the death screen stays";
+}
+
+// The health number is only a display: without its label the player still takes damage, dies
+// and regenerates, and nothing is reported.
+TEST_F(PlayerHealth, WithoutAHealthLabelThePlayerStillDies) {
+    world->Destroy(Object("PlayerUI/HealthText"));
+    Frames(1);
+    ASSERT_FALSE(lives->livesCounter);
+    lives->ChangePlayerLives(-30);
+    EXPECT_NEAR(lives->currentLives, lives->startLives - 30, 0.1f);
+    lives->ChangePlayerLives(-lives->currentLives);
+    EXPECT_TRUE(DeathShown());
+    Frames(3);
+    EXPECT_GT(lives->currentLives, 0) << "regeneration runs";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// No death screen to show: the death is still a death, and the log says so once per death,
+// not on every frame's change while dead. A revive still restarts time.
+TEST_F(PlayerHealth, AMissingDeathScreenIsReportedOncePerDeath) {
+    for (const bool menuPresent : {false, true}) {
+        SCOPED_TRACE(menuPresent ? "DiedMenu without its panel" : "no DiedMenu");
+        TearDown();
+        SetUp();
+        errors.clear();
+        if (menuPresent) Get<game::DiedMenu>("DiedMenu")->DiedPanel = nullptr;
+        else world->Destroy(Object("DiedMenu"));
+        Frames(1);
+        lives->ChangePlayerLives(-lives->currentLives - 5);
+        Frames(10);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("LivesManager on 'Player'"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(menuPresent ? "has no DiedPanel" : "no DiedMenu"), std::string::npos) << errors[0];
+
+        lives->ChangePlayerLives(10);  // alive again, then dead again: a second death
+        lives->ChangePlayerLives(-20);
+        Frames(2);
+        EXPECT_EQ(errors.size(), 2u);
+
+        engine::Time::timeScale = 0;
+        lives->Revive_Player();
+        EXPECT_FLOAT_EQ(engine::Time::timeScale, 1);
+        EXPECT_FLOAT_EQ(lives->currentLives, lives->startLives);
+        EXPECT_EQ(errors.size(), 2u);
+    }
 }
 
 TEST_F(PlayerHealth, ReviveRestoresFullHealthAndTimeScale) {

@@ -1,4 +1,6 @@
+#include <climits>
 #include <sstream>
+#include <string>
 
 #include "RoomsFixture.h"
 #include "engine/Time.h"
@@ -235,5 +237,42 @@ TEST_F(Rooms, BossHealthBarComesWithTheReturnOfControlInTheBossRoomOnly) {
         Seconds(0.2f);
         EXPECT_EQ(Object("BossHealthbar")->activeSelf(), boss);
         EXPECT_TRUE(player->HasPlayerControl);
+    }
+}
+
+// A cleared room whose currentRoomIndex names no room of the lists (a scene or script set it
+// wrong): one error line naming the manager and the index, and the player is never left
+// paused. The index is checked when the sequence starts, and again before the door opens.
+TEST_F(Rooms, AClearedRoomOutsideTheListsIsReportedAndThePlayerKeepsControl) {
+    struct Case {
+        int index;
+        bool changedDuringZoom;  // valid at the start, bad by the time the door would open
+    };
+    const Case cases[] = {{0, false}, {4, false},       {-1, false},     {INT_MIN, false},
+                          {INT_MAX, false}, {0, true}, {INT_MIN, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + (c.changedDuringZoom ? " during the zoom" : ""));
+        TearDown();
+        SetUp();
+        errors.clear();
+        manager->currentRoomIndex = c.changedDuringZoom ? 1 : c.index;
+        manager->AllEnemiesDead();
+        Seconds(AfterDeath() + 0.1f);
+        if (c.changedDuringZoom) {
+            EXPECT_FALSE(player->HasPlayerControl) << "room 1 is real: its sequence runs";
+            manager->currentRoomIndex = c.index;
+        }
+        Seconds(Zoom() + SecondWait() + 0.2f);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("CombatRaumManager on 'RoomManager'"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("currentRoomIndex " + std::to_string(c.index) + " "), std::string::npos) << errors[0];
+        EXPECT_TRUE(player->HasPlayerControl);
+        EXPECT_TRUE(UiShown());
+        EXPECT_EQ(LiveCameras(), Names{"MainCam"});
+        for (int room = 1; room <= 3; ++room) EXPECT_FALSE(Door(room)->DoorState()) << room;
+        EXPECT_EQ(Plays("RoomFinished"), 1);
+        Stick()->ScriptHold({1, 0.2f});
+        Seconds(0.5f);
+        EXPECT_GT(body->velocity().x, 1) << "and can walk";
     }
 }
