@@ -1,7 +1,8 @@
 // Each authored level played room by room: the player is put on each room's entry trigger, the
 // room wakes, whatever enemy health is alive is shot down (turrets, snipers and bugs alike,
 // first found first), and the room must clear, its door open and the manager's counts return
-// to zero before the next room; at the end the way to the exit is open. The script is built from
+// to zero before the next room (the boss is hit until it falls); at the end the way to the exit
+// is open. The script is built from
 // the level file itself, so a level whose rooms cannot be cleared fails here by name.
 #include <gtest/gtest.h>
 
@@ -70,8 +71,10 @@ TEST_P(LevelPlaythrough, EveryRoomClearsAndTheWayToTheExitOpens) {
         watch.push_back(room + "/ExitDoor.position");
         put(t, room + "/EntryTrigger");
         // The entry sequence hands control back after 3 s; then shoot down what lives.
-        for (double s = t + 3.5; s < t + 13; s += 0.25)
+        for (double s = t + 3.5; s < t + 13; s += 0.25) {
             actions.push_back({{"at", s}, {"call", ":EnemyLives.DamageEnemy"}, {"args", {500}}});
+            actions.push_back({{"at", s}, {"call", ":BossLives.DamageBoss"}});
+        }
         t += 20;
         cleared.push_back({k, t - 0.5});
     }
@@ -90,7 +93,8 @@ TEST_P(LevelPlaythrough, EveryRoomClearsAndTheWayToTheExitOpens) {
     for (const auto& l : TraceLines(trace)) {
         // Shots at a room that is already clear find nobody; anything else is a fault.
         if (l.contains("log") && l["log"] == "error" &&
-            l["text"].get<std::string>().find("no active EnemyLives") == std::string::npos)
+            l["text"].get<std::string>().find("no active EnemyLives") == std::string::npos &&
+            l["text"].get<std::string>().find("no active BossLives") == std::string::npos)
             ADD_FAILURE() << l.dump();
         if (l.contains("watch")) ws.push_back({l["t"].get<double>(), l["watch"]});
     }
@@ -114,7 +118,7 @@ TEST_P(LevelPlaythrough, EveryRoomClearsAndTheWayToTheExitOpens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough,
-                         ::testing::Values(LevelCase{1, 2}, LevelCase{2, 2}, LevelCase{3, 3}, LevelCase{4, 2}, LevelCase{5, 1}),
+                         ::testing::Values(LevelCase{1, 2}, LevelCase{2, 2}, LevelCase{3, 3}, LevelCase{4, 2}, LevelCase{5, 2}),
                          [](const auto& p) { return "Level" + std::to_string(p.param.level); });
 
 }  // namespace

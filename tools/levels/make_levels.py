@@ -224,7 +224,7 @@ class Level:
         """A hint shown while the player stands in the rectangle."""
         self.hints.append({"name": name, "active": False, "components": {
             "RectTransform": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-                              "anchoredPosition": [0, -110], "sizeDelta": [1560, 150]},
+                              "anchoredPosition": [0, -200], "sizeDelta": [1560, 150]},
             "Panel": {"color": "#05070cc8", "raycastTarget": False}}, "children": [
             {"name": "Text", "components": {
                 "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, 0]},
@@ -323,7 +323,7 @@ class Level:
 
     def hint_canvas(self):
         title = {"name": "Title", "components": {
-            "RectTransform": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "anchoredPosition": [0, 170],
+            "RectTransform": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "anchoredPosition": [0, 40],
                               "sizeDelta": [1600, 300]},
             "LevelTitle": {"showTime": 2.6, "fadeTime": 1.0}}, "children": [
             {"name": "Number", "components": {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/player/Player_Movement.h"
+
 namespace game {
 
 bool HintZone::Contains(engine::Vec2 p) const {
@@ -15,7 +17,9 @@ void HintZone::Update() {
     engine::GameObject* h = hint.get();
     const engine::Transform* p = player.get();
     if (!h) return;
-    const bool show = p && Contains(p->position());
+    // Not during the camera sequences or the shield's pull: the player reads hints while playing.
+    const auto* movement = p ? p->gameObject().GetComponent<Player_Movement>() : nullptr;
+    const bool show = p && Contains(p->position()) && (!movement || movement->HasPlayerControl);
     if (h->activeSelf() != show) h->SetActive(show);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A level's teaching hint: while the player stands inside the zone (a rectangle of `size`
-// around the object), its hint object is shown; outside, hidden. No physics: a plain test of
+// around the object) with control of the character, its hint object is shown; otherwise hidden. No physics: a plain test of
 // the player's position each frame, so a hint never touches contacts or triggers of the Parts.
 #include "engine/Component.h"
 #include "engine/Math.h"

@@ -7,6 +7,7 @@
 #include "engine/ui/Text.h"
 #include "game/enemies/turretBullet.h"
 #include "game/player/LivesManager.h"
+#include "game/player/Player_Movement.h"
 #include "game/rooms/CombatRaumManager.h"
 #include "support/GameFixture.h"
 
@@ -37,6 +38,10 @@ TEST_F(LevelPieces, AHintShowsOnlyWhileThePlayerStandsInItsZone) {
         PutPlayer(c.at);
         EXPECT_EQ(Object("Hints/Hint")->activeSelf(), c.shown) << c.at.x << ", " << c.at.y;
     }
+    PutPlayer({10, 0});
+    Get<game::Player_Movement>("Player")->HasPlayerControl = false;
+    Frames(1);
+    EXPECT_FALSE(Object("Hints/Hint")->activeSelf()) << "hidden while a camera sequence holds the player";
 }
 
 TEST_F(LevelPieces, TheTitleHoldsThenFadesInGameTimeAndSwitchesOff) {
