@@ -7,6 +7,7 @@
 //   FixedUpdate  every physics step;  OnCollisionEnter / OnTriggerEnter after the step
 //   Update       every frame, in creation order
 //   OnDestroy    when the object (or the component) is destroyed, if it was awoken
+#include <cstdint>
 #include <string>
 #include <typeindex>
 
@@ -75,6 +76,9 @@ private:
     bool enabledInWorld_ = false;  // OnEnable called and OnDisable not since
     bool pendingDestroy_ = false;
     unsigned long long order_ = 0;  // creation order
+    size_t slot_ = 0;               // place in the world's list of components
+    size_t typeSlot_ = 0;           // ... and in the list of its type
+    uint32_t firstRoutine_ = ~0u;   // head of its chain of routines
 };
 
 }  // namespace engine

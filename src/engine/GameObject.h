@@ -140,6 +140,8 @@ private:
     bool pendingDestroy_ = false;
     bool survivesLoads_ = false;
     GameObject* parent_ = nullptr;
+    size_t slot_ = 0;                // place in the world's list of objects
+    unsigned long long order_ = 0;   // creation order
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

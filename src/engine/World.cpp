@@ -48,8 +48,9 @@ World::~World() {
     // Everything goes, survivors included, with their destroy hooks.
     for (GameObject* r : Roots()) DestroyNow(r);
     objects_.clear();
-    for (auto& e : routines_) e.handle.destroy();  // every owner is gone: no routine is running
-    routines_.clear();
+    for (uint32_t slot : routineOrder_) routinePool_[slot].handle.destroy();  // no owner is left: none is running
+    routineOrder_.clear();
+    routinePool_.clear();
     nav_.reset();  // after the objects: their agents leave it as they go
     physics_.reset();
     // Worlds may end out of order (a test replacing its world): only the current one hands back.
@@ -68,6 +69,8 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
     auto obj = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = obj.get();
     raw->handle_ = ObjectTable().Add(raw);
+    raw->slot_ = objects_.size();
+    raw->order_ = nextObjectOrder_++;
     objects_.push_back(std::move(obj));
     if (parent) {
         raw->parent_ = parent;
@@ -82,8 +85,11 @@ void World::OnAttached(Component* c, std::type_index type) {
     c->typeIndex_ = type;
     c->type_ = TypeRegistry::Get().Find(type);
     c->order_ = nextOrder_++;
+    c->slot_ = components_.size();
     components_.push_back(c);
-    byType_[type].push_back(c);
+    TypeList& list = byType_[type];
+    c->typeSlot_ = list.items.size();
+    list.items.push_back(c);
     if (batchDepth_ == 0 && c->gameObject().activeInHierarchy()) {
         c->awoken_ = true;
         Guard(c, "Awake", [c] { c->Awake(); });
@@ -91,7 +97,7 @@ void World::OnAttached(Component* c, std::type_index type) {
             c->enabledInWorld_ = true;
             Guard(c, "OnEnable", [c] { c->OnEnable(); });
         }
-        pendingStart_.push_back(c);
+        pendingStart_.push_back(c->handle_);
     }
 }
 
@@ -111,7 +117,7 @@ void World::Awaken(GameObject* o) {
         if (!c->awoken_) {
             c->awoken_ = true;
             Guard(c, "Awake", [c] { c->Awake(); });
-            pendingStart_.push_back(c);
+            pendingStart_.push_back(c->handle_);
         }
         if (!c->pendingDestroy_ && !c->enabledInWorld_ && o->activeInHierarchy()) {
             c->enabledInWorld_ = true;
@@ -151,6 +157,7 @@ void World::Destroy(GameObject* object, float delaySeconds) {
     CollectTree(object, tree);
     for (GameObject* t : tree) {
         t->pendingDestroy_ = true;
+        markedObjects_.push_back(t->handle_);
         for (auto& c : t->components_) {
             c->pendingDestroy_ = true;
             StopRoutines(c.get());
@@ -162,6 +169,7 @@ void World::Destroy(GameObject* object, float delaySeconds) {
 void World::Destroy(Component* component) {
     if (!component) return;
     component->pendingDestroy_ = true;
+    markedComponents_.push_back(component->handle_);
     StopRoutines(component);
     destroyMarked_ = true;
 }
@@ -179,7 +187,7 @@ GameObject* World::Instantiate(const std::string& templateName, Vec2 position, G
 std::vector<GameObject*> World::Roots() const {
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
-        if (!o->parent_) roots.push_back(o.get());
+        if (o && !o->parent_) roots.push_back(o.get());
     return roots;
 }
 
@@ -190,7 +198,7 @@ GameObject* World::FindPath(std::string_view path, bool* ambiguous) const {
     const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     GameObject* found = nullptr;
     for (auto& o : objects_) {
-        if (o->parent_ || o->name_ != rootName || o->pendingDestroy_) continue;
+        if (!o || o->parent_ || o->name_ != rootName || o->pendingDestroy_) continue;
         // Walk every branch with the same names so a duplicate anywhere is seen.
         std::vector<GameObject*> level{o.get()};
         std::string_view remaining = rest;
@@ -220,7 +228,7 @@ Component* World::FindFirstByTypeName(std::string_view typeName) const {
     if (!info) return nullptr;
     auto it = byType_.find(info->type);
     if (it == byType_.end()) return nullptr;
-    for (Component* c : it->second)
+    for (Component* c : it->second.items)
         if (c && !c->pendingDestroy_ && c->isActiveAndEnabled()) return c;
     return nullptr;
 }
@@ -234,45 +242,87 @@ void World::StartRoutine(Component* owner, Routine routine) {
         h.destroy();  // an inactive object runs no routines
         return;
     }
-    routines_.push_back({owner, h});
-    RunRoutine(routines_.back());
+    uint32_t slot;
+    if (!freeRoutines_.empty()) {
+        slot = freeRoutines_.back();
+        freeRoutines_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(routinePool_.size());
+        routinePool_.emplace_back();
+    }
+    RoutineEntry& e = routinePool_[slot];
+    e = RoutineEntry{};
+    e.owner = owner;
+    e.handle = h;
+    e.chained = true;
+    e.nextOfOwner = owner->firstRoutine_;
+    if (owner->firstRoutine_ != kNoRoutine) routinePool_[owner->firstRoutine_].prevOfOwner = slot;
+    owner->firstRoutine_ = slot;
+    routineOrder_.push_back(slot);
+    RunRoutine(slot);
 }
 
-void World::RunRoutine(RoutineEntry& entry) {
-    // The vector may grow while the routine runs: keep the handle, find the entry again after.
-    Routine::Handle h = entry.handle;
-    Component* owner = entry.owner;
-    entry.running = true;
+void World::RunRoutine(uint32_t slot) {
+    // The pool may grow while the routine runs (it starts others): index it again after.
+    Routine::Handle h = routinePool_[slot].handle;
+    Component* owner = routinePool_[slot].owner;
+    routinePool_[slot].running = true;
     h.resume();
-    auto it = std::find_if(routines_.begin(), routines_.end(), [h](const RoutineEntry& e) { return e.handle == h; });
-    it->running = false;
+    RoutineEntry& e = routinePool_[slot];
+    e.running = false;
     if (h.promise().error) {
         LogFailure(owner, "a timed routine", h.promise().error);
         h.promise().error = nullptr;
-        it->cancelled = true;
+        e.cancelled = true;
     }
-    if (h.done()) it->cancelled = true;
+    if (h.done()) e.cancelled = true;
+}
+
+void World::Unchain(uint32_t slot) {
+    RoutineEntry& e = routinePool_[slot];
+    if (!e.chained) return;
+    if (e.prevOfOwner != kNoRoutine) routinePool_[e.prevOfOwner].nextOfOwner = e.nextOfOwner;
+    else e.owner->firstRoutine_ = e.nextOfOwner;
+    if (e.nextOfOwner != kNoRoutine) routinePool_[e.nextOfOwner].prevOfOwner = e.prevOfOwner;
+    e.chained = false;
+    e.prevOfOwner = e.nextOfOwner = kNoRoutine;
 }
 
 void World::StopRoutines(Component* owner) {
-    for (auto& e : routines_)
-        if (e.owner == owner) e.cancelled = true;
+    // Cancelled routines leave the owner's chain at once: the owner may be gone by the sweep.
+    for (uint32_t slot = owner->firstRoutine_; slot != kNoRoutine;) {
+        RoutineEntry& e = routinePool_[slot];
+        const uint32_t next = e.nextOfOwner;
+        e.cancelled = true;
+        e.chained = false;
+        e.prevOfOwner = e.nextOfOwner = kNoRoutine;
+        slot = next;
+    }
+    owner->firstRoutine_ = kNoRoutine;
 }
 
 void World::ResumeRoutines() {
-    const size_t n = routines_.size();
+    resuming_ = true;
+    const size_t n = routineOrder_.size();
     for (size_t i = 0; i < n; ++i) {
-        if (routines_[i].cancelled) continue;
-        const auto& p = routines_[i].handle.promise();
-        if (Time::frameCount > p.waitFrame && Time::time >= p.wakeAt) RunRoutine(routines_[i]);
+        const uint32_t slot = routineOrder_[i];
+        if (routinePool_[slot].cancelled) continue;
+        const auto& p = routinePool_[slot].handle.promise();
+        if (Time::frameCount > p.waitFrame && Time::time >= p.wakeAt) RunRoutine(slot);
     }
+    resuming_ = false;
     SweepRoutines();
 }
 
 void World::SweepRoutines() {
-    std::erase_if(routines_, [](RoutineEntry& e) {
+    if (resuming_) return;  // the resume pass sweeps when it is done
+    std::erase_if(routineOrder_, [this](uint32_t slot) {
+        RoutineEntry& e = routinePool_[slot];
         if (!e.cancelled || e.running) return false;
         e.handle.destroy();
+        Unchain(slot);
+        e = RoutineEntry{};
+        freeRoutines_.push_back(slot);
         return true;
     });
 }
@@ -345,12 +395,13 @@ void World::RunFixedUpdates() {
 
 void World::RunStarts() {
     // Starts may create further components; those wait for the next frame's pass.
-    std::vector<Component*> batch;
+    std::vector<Handle> batch;
     batch.swap(pendingStart_);
-    for (Component* c : batch) {
-        if (ComponentTable().Get(c->handle_) != c || c->pendingDestroy_) continue;
+    for (Handle h : batch) {
+        Component* c = ComponentTable().Get(h);
+        if (!c || c->pendingDestroy_) continue;
         if (!c->isActiveAndEnabled()) {
-            pendingStart_.push_back(c);
+            pendingStart_.push_back(h);
             continue;
         }
         c->started_ = true;
@@ -370,11 +421,29 @@ void World::RunUpdates() {
 void World::RemoveFromLists(Component* c) {
     StopRoutines(c);
     ComponentTable().Remove(c->handle_);
-    auto& list = byType_[c->typeIndex_];
-    std::erase(list, c);
-    std::erase(pendingStart_, c);
-    for (auto& slot : components_)
-        if (slot == c) slot = nullptr;
+    TypeList& list = byType_[c->typeIndex_];
+    list.items[c->typeSlot_] = nullptr;
+    if (++list.holes * 2 > list.items.size()) {
+        std::erase(list.items, nullptr);
+        list.holes = 0;
+        for (size_t i = 0; i < list.items.size(); ++i) list.items[i]->typeSlot_ = i;
+    }
+    components_[c->slot_] = nullptr;
+    ++componentHoles_;
+}
+
+void World::CompactLists() {
+    // Only between the frame's passes over the lists, never during one.
+    if (componentHoles_ * 2 > components_.size()) {
+        std::erase(components_, nullptr);
+        componentHoles_ = 0;
+        for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+    }
+    if (objectHoles_ * 2 > objects_.size()) {
+        std::erase(objects_, nullptr);
+        objectHoles_ = 0;
+        for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
+    }
 }
 
 void World::DestroyNow(GameObject* o) {
@@ -388,11 +457,17 @@ void World::DestroyNow(GameObject* o) {
         if (c->awoken_) Guard(c.get(), "OnDestroy", [&c] { c->OnDestroy(); });
         RemoveFromLists(c.get());
     }
-    if (o->parent_) std::erase(o->parent_->children_, o);
+    if (GameObject* p = o->parent_) {
+        if (!p->children_.empty() && p->children_.back() == o) p->children_.pop_back();  // the usual case
+        else std::erase(p->children_, o);
+    }
     ObjectTable().Remove(o->handle_);
-    std::erase(batchObjects_, o);
-    auto it = std::find_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
-    if (it != objects_.end()) objects_.erase(it);
+    if (!batchObjects_.empty()) std::erase(batchObjects_, o);
+    const size_t slot = o->slot_;
+    if (slot < objects_.size() && objects_[slot].get() == o) {
+        ++objectHoles_;
+        objects_[slot].reset();
+    }
 }
 
 void World::DiscardDormant(GameObject* o) {
@@ -400,33 +475,70 @@ void World::DiscardDormant(GameObject* o) {
 }
 
 void World::DestroyMarked() {
-    // Destroy hooks may mark further objects; keep going until none are left.
+    // Destroy hooks may mark further objects; keep going until none are left. Each pass goes in
+    // creation order: the objects marked (those whose parent is not going with them), then the
+    // components destroyed on their own.
+    auto byObjectOrder = [](const GameObject* a, const GameObject* b) { return a->order_ < b->order_; };
+    auto byComponentOrder = [](const Component* a, const Component* b) {
+        const auto ka = a->object_->order_, kb = b->object_->order_;
+        return ka != kb ? ka < kb : a->order_ < b->order_;
+    };
     while (destroyMarked_) {
         destroyMarked_ = false;
+        std::vector<Handle> marked;
+        marked.swap(markedObjects_);
         std::vector<GameObject*> doomed;
-        for (auto& o : objects_)
-            if (o->pendingDestroy_ && !(o->parent_ && o->parent_->pendingDestroy_)) doomed.push_back(o.get());
+        for (Handle h : marked)
+            if (GameObject* o = ObjectTable().Get(h))
+                if (o->pendingDestroy_ && !(o->parent_ && o->parent_->pendingDestroy_)) doomed.push_back(o);
+        std::sort(doomed.begin(), doomed.end(), byObjectOrder);
+        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
         for (GameObject* o : doomed) DestroyNow(o);
-        // Components destroyed on their own.
-        for (auto& o : objects_) {
-            auto& comps = o->components_;
-            for (size_t i = 0; i < comps.size();) {
-                if (comps[i]->pendingDestroy_) {
-                    std::unique_ptr<Component> c = std::move(comps[i]);
-                    comps.erase(comps.begin() + static_cast<long>(i));
-                    if (c->enabledInWorld_) {
-                        c->enabledInWorld_ = false;
-                        Guard(c.get(), "OnDisable", [&c] { c->OnDisable(); });
-                    }
-                    if (c->awoken_) Guard(c.get(), "OnDestroy", [&c] { c->OnDestroy(); });
-                    RemoveFromLists(c.get());
+
+        // Components destroyed on their own; one whose hook marks a later one takes it in this pass.
+        std::vector<Component*> single;
+        auto take = [&](std::vector<Handle>& from, const Component* after) {
+            for (auto it = from.begin(); it != from.end();) {
+                Component* c = ComponentTable().Get(*it);
+                if (!c || !c->pendingDestroy_) {
+                    it = from.erase(it);
+                } else if (!after || byComponentOrder(after, c)) {
+                    single.insert(std::upper_bound(single.begin(), single.end(), c, byComponentOrder), c);
+                    it = from.erase(it);
                 } else {
-                    ++i;
+                    ++it;
                 }
+            }
+        };
+        std::vector<Handle> comps;
+        comps.swap(markedComponents_);
+        take(comps, nullptr);
+        single.erase(std::unique(single.begin(), single.end()), single.end());
+        for (size_t k = 0; k < single.size(); ++k) {
+            Component* raw = single[k];
+            if (ComponentTable().Get(raw->handle_) != raw) continue;  // went with its object meanwhile
+            auto& list = raw->object_->components_;
+            auto at = std::find_if(list.begin(), list.end(), [raw](auto& p) { return p.get() == raw; });
+            std::unique_ptr<Component> c = std::move(*at);
+            list.erase(at);
+            if (c->enabledInWorld_) {
+                c->enabledInWorld_ = false;
+                Guard(c.get(), "OnDisable", [&c] { c->OnDisable(); });
+            }
+            if (c->awoken_) Guard(c.get(), "OnDestroy", [&c] { c->OnDestroy(); });
+            RemoveFromLists(c.get());
+            single[k] = nullptr;
+            if (!markedComponents_.empty()) {
+                // Later ones join this pass, earlier ones wait for the next.
+                std::vector<Component*> rest(single.begin() + static_cast<long>(k) + 1, single.end());
+                single.swap(rest);
+                k = static_cast<size_t>(-1);
+                take(markedComponents_, c.get());
+                single.erase(std::unique(single.begin(), single.end()), single.end());
             }
         }
     }
-    std::erase(components_, nullptr);
+    CompactLists();
     SweepRoutines();
 }
 
@@ -439,9 +551,11 @@ void World::LoadBuildList() {
 void World::LoadScene(int buildIndex) { requestedScene_ = buildIndex; }
 
 void World::UnloadScene(const std::vector<GameObject*>& keep) {
+    std::vector<GameObject*> kept(keep);
+    std::sort(kept.begin(), kept.end());
     for (GameObject* r : Roots())
-        if (!r->survivesLoads_ && std::find(keep.begin(), keep.end(), r) == keep.end()) DestroyNow(r);
-    std::erase(components_, nullptr);
+        if (!r->survivesLoads_ && !std::binary_search(kept.begin(), kept.end(), r)) DestroyNow(r);
+    CompactLists();
     SweepRoutines();
     delayed_.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The runtime: owns the scene's objects, runs the frame loop, timed routines, destruction,
 // template copies, look-ups and scene loading. One world is current at a time.
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <memory>
@@ -63,7 +64,7 @@ public:
     T* FindFirst() const {
         auto it = byType_.find(typeid(T));
         if (it == byType_.end()) return nullptr;
-        for (Component* c : it->second)
+        for (Component* c : it->second.items)
             if (c && !c->pendingDestroy_ && c->isActiveAndEnabled()) return static_cast<T*>(c);
         return nullptr;
     }
@@ -72,7 +73,7 @@ public:
         std::vector<T*> out;
         auto it = byType_.find(typeid(T));
         if (it == byType_.end()) return out;
-        for (Component* c : it->second)
+        for (Component* c : it->second.items)
             if (c && !c->pendingDestroy_ && c->isActiveAndEnabled()) out.push_back(static_cast<T*>(c));
         return out;
     }
@@ -141,11 +142,23 @@ public:
     void StopRoutines(Component* owner);
 
 private:
+    static constexpr uint32_t kNoRoutine = ~0u;
+    // Routines live in slots that keep their place; routineOrder_ holds them in start order
+    // (the order they resume in), and each owner chains its own so stopping them needs no search.
     struct RoutineEntry {
-        Component* owner;
+        Component* owner = nullptr;
         Routine::Handle handle;
         bool cancelled = false;
         bool running = false;
+        bool chained = false;  // on its owner's chain
+        uint32_t prevOfOwner = kNoRoutine;
+        uint32_t nextOfOwner = kNoRoutine;
+    };
+    // The live instances of one type, in creation order; null where removed, squeezed out in
+    // order once they are half the list.
+    struct TypeList {
+        std::vector<Component*> items;
+        size_t holes = 0;
     };
     struct DelayedDestroy {
         Handle object;
@@ -157,8 +170,10 @@ private:
     void RunUpdates();
     void RunFixedUpdates();
     void ResumeRoutines();
-    void RunRoutine(RoutineEntry& e);
+    void RunRoutine(uint32_t slot);
     void SweepRoutines();
+    void Unchain(uint32_t slot);
+    void CompactLists();
     void DestroyMarked();
     void DestroyNow(GameObject* o);
     void UnloadScene(const std::vector<GameObject*>& keep = {});
@@ -175,14 +190,25 @@ private:
     int batchDepth_ = 0;
     std::vector<GameObject*> batchObjects_;
 
+    // Objects and components in creation order; null where destroyed, squeezed out (in order,
+    // never swapped: the order of the hooks is part of the behaviour) once the holes are half.
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;  // creation order; null where destroyed
-    std::unordered_map<std::type_index, std::vector<Component*>> byType_;
-    std::vector<Component*> pendingStart_;
-    std::vector<RoutineEntry> routines_;
+    size_t objectHoles_ = 0;
+    std::vector<Component*> components_;
+    size_t componentHoles_ = 0;
+    std::unordered_map<std::type_index, TypeList> byType_;
+    std::vector<Handle> pendingStart_;  // handles: a component destroyed meanwhile reads as empty
+    std::vector<RoutineEntry> routinePool_;
+    std::vector<uint32_t> freeRoutines_;
+    std::vector<uint32_t> routineOrder_;
+    bool resuming_ = false;
     std::vector<DelayedDestroy> delayed_;
     bool destroyMarked_ = false;
+    // What Destroy marked since the last pass: every object of each tree, and single components.
+    std::vector<Handle> markedObjects_;
+    std::vector<Handle> markedComponents_;
     unsigned long long nextOrder_ = 0;
+    unsigned long long nextObjectOrder_ = 0;
 
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<NavWorld> nav_;
