@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -269,14 +270,39 @@ int RunWorld(const AppOptions& o, Window& window) {
 
 }  // namespace
 
+namespace {
+
+// With no display SDL quietly picks a driver that draws into memory, and the game would run
+// unseen, on every core. Such a driver counts only when SDL_VIDEODRIVER names it (tests and
+// tools ask for "offscreen" on purpose). Returns the driver's name when it was not asked for.
+std::string UnaskedInvisibleDriver() {
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current ? current : "";
+    if (driver != "offscreen" && driver != "dummy") return {};
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment variable, or a hint
+    std::string asked = hint ? hint : "";
+    for (char& c : asked) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // SDL takes a comma-separated list of names.
+    size_t start = 0;
+    while (start <= asked.size()) {
+        const size_t comma = std::min(asked.find(',', start), asked.size());
+        std::string name = asked.substr(start, comma - start);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        if (name == driver) return {};
+        start = comma + 1;
+    }
+    return driver;
+}
+
+}  // namespace
+
 WindowSize StartSize(const AppOptions& o) {
     if (!o.phone) return {1280, 720};
     return o.portrait ? WindowSize{720, 1600} : WindowSize{1600, 720};
 }
 
 int RunWindowed(const AppOptions& o) {
-    OpenPrefs(o);
-    OpenServices(o);
     // Touches are handled as touches; SDL's made-up mouse events for them would double them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -284,6 +310,15 @@ int RunWindowed(const AppOptions& o) {
         Fail(std::string("no display (") + SDL_GetError() + "); --headless runs without one");
         return 1;
     }
+    if (const std::string unseen = UnaskedInvisibleDriver(); !unseen.empty()) {
+        Fail("no display to open a window on (SDL fell back to its \"" + unseen +
+             "\" video driver, which shows nothing); run with --headless to play without a window");
+        SDL_Quit();
+        return 1;
+    }
+    // Only now: a run that cannot show anything touches no stored file.
+    OpenPrefs(o);
+    OpenServices(o);
     int status = 1;
     if (std::unique_ptr<Window> window = OpenWindow(o)) {
         StartSound(o);
