@@ -9,6 +9,11 @@
 
 namespace engine::platform {
 
+LocalAdService::~LocalAdService() {
+    if (GameObject* o = overlay_.get())
+        if (auto* screen = o->GetComponent<ServiceScreen>()) screen->onClose = nullptr;
+}
+
 void LocalAdService::Initialize(std::function<void()> onComplete) {
     if (onComplete) Post(std::move(onComplete));
 }

@@ -21,6 +21,8 @@ namespace engine::platform {
 class LocalAdService : public AdService {
 public:
     explicit LocalAdService(AdvertConfig config) : config_(std::move(config)), offline_(config_.offline) {}
+    // An overlay still up no longer calls back into this service.
+    ~LocalAdService() override;
 
     void Initialize(std::function<void()> onComplete) override;
     void Load(const std::shared_ptr<RewardedAd>& ad, const AdRequest& request) override;
