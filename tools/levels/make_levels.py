@@ -414,7 +414,7 @@ def level1():
                            L.turret("Turret", 50.5, 19, cooldown=1.8, rotate=30)])
     L.hint("FrontHint", 51, 16, 18, 6, "Your shield covers only your front.\nFace what shoots at you, and keep the nests' bugs in sight.")
     L.corridor("ExitHall", 60, 16.5, 66, 19.5, True, extra=[L.arrow("Arrow4", 62, 18, 0)])
-    return L.scene(player_start=(-5, 0), exit_at=(64.5, 18), first_level=True, unlock=unlock)
+    return L.scene(player_start=(0, 0), exit_at=(64.5, 18), first_level=True, unlock=unlock)
 
 
 # ===========================================================================================
@@ -484,15 +484,15 @@ def level3():
                   extra=[L.lane("Lane", 38, 21.3, 48, 22.7)])
     L.corridor("Hall4", 32, 20.5, 38, 23.5, True, extra=[L.arrow("Arrow4", 35, 22, 180)])
     L.area("ExitHall", 25, 18, 32, 26, [("E", 22, 3)])
-    return L.scene(player_start=(-3, 0), exit_at=(28, 22), exit_angle=180)
+    return L.scene(player_start=(3, 0), exit_at=(28, 22), exit_angle=180)
 
 
 # ===========================================================================================
 # Level 4: everything at once, in larger rooms; pickups on the way the player must take.
 # ===========================================================================================
 def level4():
-    L = Level(4, "Overrun", "Everything, everywhere. Keep moving.", "#1c2a1f", "#476a4c", (3, -10, 46, 33))
-    L.area("Start", 4, -4, 10, 4, [("E", 0, 3)], blocks=(), extra=[L.arrow("Arrow1", 8.5, 0, 0)])
+    L = Level(4, "Overrun", "Everything, everywhere. Keep moving.", "#1c2a1f", "#476a4c", (-1, -10, 46, 33))
+    L.area("Start", 0, -4, 10, 4, [("E", 0, 3)], blocks=(), extra=[L.arrow("Arrow1", 9, 0, 0)])
     L.corridor("Hall1", 10, -1.5, 14, 1.5, True)
     L.combat_room(1, 14, -9, 40, 9, [("W", 0, 3), ("N", 34, 3)],
                   [(20, 4, 2, 2), (20, -4, 2, 2), (27, 0, 2, 5), (33, 5, 3, 1), (33, -4.5, 1, 3)],
@@ -520,7 +520,7 @@ def level4():
                   extra=[L.lane("Lane", 16, 27.3, 26, 28.7)])
     L.corridor("Hall3", 10, 26.5, 16, 29.5, True, extra=[L.arrow("Arrow3", 13, 28, 180)])
     L.area("ExitHall", 4, 25, 10, 32, [("E", 28, 3)])
-    return L.scene(player_start=(6, 0), exit_at=(7, 28.5), exit_angle=180)
+    return L.scene(player_start=(7, 0), exit_at=(7, 28.5), exit_angle=180)
 
 
 # ===========================================================================================
@@ -585,7 +585,7 @@ def level5():
         L.area("Room2", 34, -9, 60, 9, [("W", 0, 3), ("E", 0, 3)],
                [(43, 4.5, 1.6, 1.6), (43, -4.5, 1.6, 1.6), (39.5, 0, 1.6, 1.6)])
     L.corridor("ExitHall", 60, -1.5, 66, 1.5, True, extra=[L.arrow("Arrow3", 62, 0, 0)])
-    scene = L.scene(player_start=(-3, 0), exit_at=(64.5, 0), boss={"bar": "BossBar"} if boss else None)
+    scene = L.scene(player_start=(3, 0), exit_at=(64.5, 0), boss={"bar": "BossBar"} if boss else None)
     # The companion in the boss room's enemies makes it a boss fight when that room wakes.
     for o in scene["objects"]:
         if o["name"] == "RoomManager":
