@@ -11,7 +11,7 @@ namespace game {
 std::string BestTimeLabel::Label() const {
     const std::string name = title.empty() ? "Level " + std::to_string(level) : title;
     const auto ms = LeaderboardsManager::ToMilliseconds(engine::PlayerPrefs::GetFloat(LevelKey(kHighscorePrefix, level)));
-    return name + "\n" + (ms ? "best " + engine::platform::LocalGamesService::FormatTime(*ms) : "no time yet");
+    return name + "\n" + (ms ? "best time\n" + engine::platform::LocalGamesService::FormatTime(*ms) : "no time yet");
 }
 
 void BestTimeLabel::Refresh() {

@@ -1,6 +1,6 @@
 #pragma once
 // A level button's label in the main menu: the level's name and its stored best time
-// ("Level 3" / "best 1:05.250"), or that there is none yet. On an object with a Text.
+// ("Level 3", "best time", "1:05.250" on three lines), or that there is none yet. On an object with a Text.
 #include <string>
 
 #include "engine/Component.h"

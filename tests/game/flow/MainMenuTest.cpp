@@ -189,11 +189,11 @@ TEST_F(MainMenu, ALevelButtonShowsItsStoredBestTime) {
     label.level = 3;
     EXPECT_EQ(label.Label(), "Level 3\nno time yet");
     PlayerPrefs::SetFloat("Highscore3", 65.25f);
-    EXPECT_EQ(label.Label(), "Level 3\nbest 1:05.250");
+    EXPECT_EQ(label.Label(), "Level 3\nbest time\n1:05.250");
     label.title = "The Boss";
     label.level = 5;
     PlayerPrefs::SetFloat("Highscore5", 0.0625f);
-    EXPECT_EQ(label.Label(), "The Boss\nbest 0:00.062");
+    EXPECT_EQ(label.Label(), "The Boss\nbest time\n0:00.062");
 }
 
 }  // namespace
