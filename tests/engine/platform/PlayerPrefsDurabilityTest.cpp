@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -27,15 +28,26 @@ int g_failedRenames = 0;
 
 }  // namespace
 
-// Every rename in this program comes through here, so a test can make one fail the way a
-// full or read-only disk would, as any user (root included).
-extern "C" int rename(const char* from, const char* to) noexcept {
+// Every rename in this program comes through here, whichever of the three calls the store
+// uses, so a test can make one fail the way a full or read-only disk would, as any user (root
+// included).
+namespace {
+int Rename(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
     if (!g_failRenameTo.empty() && std::string_view(to).find(g_failRenameTo) != std::string_view::npos) {
         ++g_failedRenames;
         errno = EACCES;
         return -1;
     }
-    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+    return static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept { return Rename(AT_FDCWD, from, AT_FDCWD, to, 0); }
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+    return Rename(fromDir, from, toDir, to, 0);
+}
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+    return Rename(fromDir, from, toDir, to, flags);
 }
 
 namespace {
