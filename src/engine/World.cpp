@@ -372,11 +372,13 @@ void World::Frame(float realDt) {
         }
     }
     DestroyMarked();
-    if (requestedScene_ >= 0) {
+    if (sceneRequested_ || reloadRequested_) {
         const int index = requestedScene_;
-        requestedScene_ = -1;
+        const bool byIndex = sceneRequested_;
+        sceneRequested_ = reloadRequested_ = false;
         try {
-            LoadSceneNow(index);
+            if (byIndex) LoadSceneNow(index);
+            else LoadSceneFileNow(std::string(scenePath_), sceneIndex_);
         } catch (const std::exception& e) {
             log::Error(e.what());
         }
@@ -548,7 +550,20 @@ void World::LoadBuildList() {
     buildList_ = SceneLoader::ReadBuildList(assetRoot_);
 }
 
-void World::LoadScene(int buildIndex) { requestedScene_ = buildIndex; }
+void World::LoadScene(int buildIndex) {
+    requestedScene_ = buildIndex;
+    sceneRequested_ = true;  // an index outside the build is reported when the load runs
+    reloadRequested_ = false;
+}
+
+void World::ReloadScene() {
+    if (sceneIndex_ >= 0) {
+        LoadScene(sceneIndex_);
+        return;
+    }
+    sceneRequested_ = false;
+    reloadRequested_ = !scenePath_.empty();
+}
 
 void World::UnloadScene(const std::vector<GameObject*>& keep) {
     std::vector<GameObject*> kept(keep);
@@ -573,6 +588,14 @@ void World::LoadSceneFileNow(const std::string& path, int buildIndex) {
     // anything of the running scene goes: a file that fails at any of these steps leaves the
     // running scene as it was and builds nothing.
     auto scene = SceneLoader::ParseFile(path);
+    // A scene opened by path still knows the build's length (the last level, the exit). A broken
+    // build list is reported when a scene is loaded by index.
+    if (buildList_.empty() && !assetRoot_.empty()) {
+        try {
+            LoadBuildList();
+        } catch (const std::exception&) {
+        }
+    }
     {
         Batch batch(*this);  // the new objects wake when it closes, once the old scene has gone
         const std::vector<GameObject*> fresh = SceneLoader::BuildDormant(*this, *scene);

@@ -88,6 +88,8 @@ public:
     const std::string& activeScenePath() const { return scenePath_; }
     // Requested now, carried out at the end of the frame.
     void LoadScene(int buildIndex);
+    // The running scene again from its file, at the end of the frame (also a scene loaded by path).
+    void ReloadScene();
     // Loads at once (start-up, tests); throws SceneError.
     void LoadSceneNow(int buildIndex);
     void LoadSceneFileNow(const std::string& path, int buildIndex = -1);
@@ -185,6 +187,8 @@ private:
     std::string scenePath_;
     nlohmann::json sceneSettings_ = nlohmann::json::object();
     int requestedScene_ = -1;
+    bool sceneRequested_ = false;
+    bool reloadRequested_ = false;
     long long frame_ = 0;
     double accumulator_ = 0;
     int batchDepth_ = 0;

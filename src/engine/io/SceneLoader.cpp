@@ -148,7 +148,12 @@ public:
         o.name = name;
         o.path = Join(parentPath, name);
         RePath(o, parentPath);
+        Apply(o, j, templateStack, depth);
+        return o;
+    }
 
+    // The keys of j over o (a new object, or a template's object being overridden).
+    void Apply(ObjectSpec& o, const ojson& j, std::set<std::string>& templateStack, int depth) {
         static const std::set<std::string> known = {"name", "template", "layer", "tag", "active", "position",
                                                     "depth", "rotation", "scale", "components", "children"};
         for (auto& [k, v] : j.items())
@@ -190,9 +195,24 @@ public:
         }
         if (j.contains("children")) {
             if (!j["children"].is_array()) Fail(o.path, "\"children\" must be an array");
-            for (auto& c : j["children"]) o.children.push_back(Object(c, o.path, templateStack, depth + 1));
+            for (auto& c : j["children"]) {
+                // On a template copy, a child named like one the template brings changes that
+                // child (its active flag, a field) instead of adding a second one.
+                if (ObjectSpec* own = o.templateRoot ? TemplateChild(o, c) : nullptr) {
+                    Apply(*own, c, templateStack, depth + 1);
+                    continue;
+                }
+                o.children.push_back(Object(c, o.path, templateStack, depth + 1));
+            }
         }
-        return o;
+    }
+
+    static ObjectSpec* TemplateChild(ObjectSpec& o, const ojson& c) {
+        if (!c.is_object() || c.contains("template") || !c.contains("name") || !c["name"].is_string()) return nullptr;
+        const std::string name = c["name"].get<std::string>();
+        for (ObjectSpec& child : o.children)
+            if (child.name == name) return &child;
+        return nullptr;
     }
 
     ObjectSpec TemplateRoot(std::set<std::string>& templateStack, int depth) {
@@ -421,8 +441,11 @@ private:
 };
 
 std::string AssetRootOf(const std::string& path) {
-    // scenes/ and templates/ sit in the asset root.
-    return std::filesystem::path(path).parent_path().parent_path().string();
+    // scenes/ and templates/ sit in the asset root; a scene may sit in a folder below scenes/.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (std::filesystem::path p = folder; p.has_relative_path(); p = p.parent_path())
+        if (p.filename() == "scenes") return p.parent_path().string();
+    return folder.parent_path().string();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// The death screen: its panel is shown when the player's health reaches zero.
+// The death screen: its panel is shown when the player's health reaches zero (the player's
+// health shows and hides it directly); its restart control reloads the level.
 #include "engine/Component.h"
 #include "engine/Reflection.h"
 
@@ -9,7 +10,12 @@ class DiedMenu : public engine::Component {
 public:
     engine::Ref<engine::GameObject> DiedPanel;
 
-    static void Reflect(engine::Type<DiedMenu>& t) { t.field("DiedPanel", &DiedMenu::DiedPanel); }
+    void PlayerDied();
+    void PlayerDochNichtDed();
+    // The current scene again from scratch: no fade, no sound, the time scale as it is.
+    void LevelRestart();
+
+    static void Reflect(engine::Type<DiedMenu>& t);
 };
 
 }  // namespace game
