@@ -57,6 +57,11 @@ TEST_F(ShieldUnlock, WalkingInPullsTheCharacterOntoTheSpotUnlocksTheShieldAndOpe
     EXPECT_NEAR(player->transform().position().x, expected.x, 1e-4f);
     EXPECT_NEAR(player->transform().position().y, expected.y, 1e-4f);
 
+    // Whatever hands control back meanwhile (a room's sequence), the pull takes it again.
+    movement->HasPlayerControl = true;
+    Frames(1);
+    EXPECT_FALSE(movement->HasPlayerControl);
+
     int frames = 0;
     while (Count("WUT") == 0 && frames < 200) Frames(1), ++frames;
     ASSERT_EQ(Count("WUT"), 1);
@@ -117,4 +122,5 @@ TEST_F(ShieldUnlock, TheShieldsLayerInTheAreaStartsNothing) {
     EXPECT_EQ(Count("lerping"), 0);
     EXPECT_TRUE(movement->HasPlayerControl);
     EXPECT_EQ(player->transform().position(), (Vec2{-6, 0}));
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
