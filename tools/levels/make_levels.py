@@ -275,6 +275,7 @@ class Level:
         objs.append({"name": "Player", "template": "Player", "position": vec(*player_start)})
         if first_level and unlock:
             objs[-1]["components"] = {"BulletManager": {"isInFirstLevelWithoutShield": True}}
+            objs[-1]["children"] = [{"name": "Shield", "active": False}]  # first raised by the unlock
         objs.append({"name": "PlayerUI", "template": "PlayerUI"})
 
         rm = {"playerMovement": "Player", "isBossFight": bool(boss), "BossHealthbar": boss and boss.get("bar"),
