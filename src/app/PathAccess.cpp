@@ -67,7 +67,17 @@ json ReadPath(engine::World& w, const std::string& path) {
         return o->activeSelf();
     }
     engine::Component* c = ResolveComponent(w, p, nullptr);
-    if (!c || !c->type() || !c->type()->Field(p.member)) return nullptr;
+    if (!c || !c->type()) return nullptr;
+    if (!c->type()->Field(p.member)) {
+        // The component's own object, for copies that share a name (":turretBullet.position").
+        if (p.member == "position") {
+            const engine::Vec2 v = c->transform().position();
+            return json::array({v.x, v.y});
+        }
+        if (p.member == "rotation") return c->transform().rotation();
+        if (p.member == "active") return c->gameObject().activeSelf();
+        return nullptr;
+    }
     return engine::ReadField(*c, p.member);
 }
 
