@@ -10,6 +10,12 @@ namespace game {
 void LoadNxtLV::OnTriggerEnter(const engine::Collision&) {
     const int n = world().activeSceneIndex();
     const int N = world().sceneCount();
+    // A scene opened by path (the practice arena, a level being authored) is no step of the
+    // progression: it leads back to the menu and leaves the stored level where it was.
+    if (n < 0) {
+        levelloader->StartSceneTransition(scenes::MainMenu);
+        return;
+    }
     if (n == N - 1) {
         engine::PlayerPrefs::SetInt(kCompletedGameKey, 1);
         engine::PlayerPrefs::SetInt(kCurrentLevelKey, scenes::FirstLevel);

@@ -176,15 +176,39 @@ TEST_F(LevelFlow, AStoredLevelOutsideTheBuildIsReportedAndTheMenuFadesBackIn) {
     EXPECT_EQ(FadeState(), "FadeIn");
 }
 
-TEST_F(LevelFlow, ALevelOpenedByPathKeepsNoLevelKeysAndRestartsFromItsFile) {
+TEST_F(LevelFlow, ALevelOpenedByPathKeepsNoProgressLeadsToTheMenuAndRestartsFromItsFile) {
     Level(-1);
+    PlayerPrefs::SetInt("CurrentLevel", 3);
+    const auto before = PlayerPrefs::Snapshot();
     Timer()->time = 20;
-    Loader()->StartSceneTransition(2);
-    EXPECT_EQ(PlayerPrefs::Snapshot(), nlohmann::json::object());
+    EnterExit();
+    EXPECT_EQ(PlayerPrefs::Snapshot(), before);
+    Seconds(kFade + 0.05f);
+    EXPECT_EQ(Scene(), 0);
     Load("FlowLevel.json");
     Frames(1);
     Object("Walker")->transform().SetPosition({3, 3});
     world->FindFirst<game::DiedMenu>()->LevelRestart();
     Frames(1);
     EXPECT_EQ(Object("Walker")->transform().position(), (engine::Vec2{0, 0}));
+}
+
+// Pausing while the exit's fade runs holds the fade; the half-dark overlay must not swallow the
+// touch on Resume, or a phone player could never leave the pause.
+TEST_F(LevelFlow, ThePauseOpenedDuringAFadeCanBeClosedByTouchAndTheFadeGoesOn) {
+    Level(2);
+    EnterExit();
+    Seconds(0.3f);
+    world->FindFirst<game::PauseMenu>()->OpenPauseMenu();
+    Seconds(1);
+    EXPECT_EQ(Scene(), 2) << "the fade is held";
+    const engine::Vec2 resume{640, 360 + 220 * 720.0f / 1080};  // the button's centre on a 1280 x 720 output
+    engine::Input::PointerDown(0, resume);
+    Frames(1);
+    engine::Input::PointerUp(0, resume);
+    Frames(1);
+    EXPECT_EQ(Time::timeScale, 1);
+    EXPECT_FALSE(Object("PauseMenu/PauseUI")->activeSelf());
+    Seconds(0.4f);
+    EXPECT_EQ(Scene(), 3);
 }
