@@ -116,6 +116,9 @@ TEST_F(LevelFlow, TheClockStopsUnderThePauseMenuAndRunsBehindTheDeathScreen) {
 
 TEST_F(LevelFlow, TransitionsRunTheFadeAtFullSpeedEvenFromThePause) {
     Level(2);
+    // Not a first start: the main menu it fades into writes nothing of its own.
+    PlayerPrefs::SetInt("DifficultySet", 1);
+    const nlohmann::json before = PlayerPrefs::Snapshot();
     world->FindFirst<game::PauseMenu>()->OpenPauseMenu();
     Timer()->time = 12;
     Loader()->StartSceneTransitionButton(0);
@@ -123,7 +126,7 @@ TEST_F(LevelFlow, TransitionsRunTheFadeAtFullSpeedEvenFromThePause) {
     Seconds(kFade + 0.05f);
     EXPECT_EQ(Scene(), 0);
     // A button transition stores nothing.
-    EXPECT_EQ(PlayerPrefs::Snapshot(), nlohmann::json::object());
+    EXPECT_EQ(PlayerPrefs::Snapshot(), before);
 }
 
 TEST_F(LevelFlow, RestartUnderThePauseReloadsTheLevelWithTimeStillHeld) {

@@ -188,6 +188,25 @@ TEST_F(GamesServices, CopiesInALaterSceneRemoveThemselves) {
     EXPECT_EQ(Calls("sign in").size(), 1u) << "the copy signs in no second time";
 }
 
+// The settings panel of the boss level: any change, even back to nightmare, costs the boss
+// achievement for the rest of the run; elsewhere it never does.
+TEST_F(GamesServices, ADifficultyChangeInTheBossLevelCostsTheBossAchievement) {
+    for (const int scene : {5, 3}) {
+        Load("ServicesSettings.json", scene);
+        auto owned = std::make_unique<RecordingGames>();
+        games = owned.get();
+        platform::SetGamesService(std::move(owned));
+        Frames(1);
+        auto* settings = world->FindFirstByTypeName("SettingsManager");
+        ASSERT_NE(settings, nullptr);
+        engine::CallMethod(*settings, "ChangeDifficultySettingsUp", {});  // 2 -> 3, nightmare
+        ASSERT_EQ(PlayerPrefs::GetInt("Difficulty"), 3);
+        game::AchievementsManager::Instance->SetGrubreaperAchievement();
+        EXPECT_EQ(Calls("progress schildwacht.achievement.grubreaper").size(), scene == 5 ? 0u : 1u) << scene;
+        TearDown();
+    }
+}
+
 // The local service end to end: a best time posted reaches its board and the file-less store.
 TEST_F(GamesServices, TheLocalServiceKeepsThePostedTime) {
     Load("Services.json");
