@@ -1,8 +1,8 @@
-// Each authored level played room by room: the player is put on each room's entry trigger, the
+// Each authored level played room by room, from its place in the build list: the player is put on each room's entry trigger, the
 // room wakes, whatever enemy health is alive is shot down (turrets, snipers and bugs alike,
 // first found first), and the room must clear, its door open and the manager's counts return
-// to zero before the next room (the boss is hit until it falls); at the end the way to the exit
-// is open. The script is built from
+// to zero before the next room (the boss is hit until it falls); at the end the exit leads on
+// to the next scene. The script is built from
 // the level file itself, so a level whose rooms cannot be cleared fails here by name.
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ struct LevelCase {
 
 class LevelPlaythrough : public ::testing::TestWithParam<LevelCase> {};
 
-TEST_P(LevelPlaythrough, EveryRoomClearsAndTheWayToTheExitOpens) {
+TEST_P(LevelPlaythrough, EveryRoomClearsAndTheExitLeadsOn) {
     const LevelCase c = GetParam();
     const std::string file = kScenes + "level" + std::to_string(c.level) + ".json";
     std::ifstream in(file);
@@ -57,10 +57,11 @@ TEST_P(LevelPlaythrough, EveryRoomClearsAndTheWayToTheExitOpens) {
         actions.push_back({{"at", t}, {"set", "Player.position"}, {"value", {at[path][0], at[path][1]}}});
     };
     double t = 0.5;
-    // Level 1's shield chamber opens its door without a fight.
+    // Level 1's shield chamber opens its door without a fight: the unlock (pull, two waits)
+    // and the cleared sequence it starts take about 6 s.
     if (at.count("Room1/UnlockSpot") && !at.count("Room1/EntryTrigger")) {
         put(t, "Room1/UnlockSpot");
-        t += 4;
+        t += 7;
         put(t, "Room1/ExitOpenTrigger");
         t += 2;
     }
@@ -80,17 +81,20 @@ TEST_P(LevelPlaythrough, EveryRoomClearsAndTheWayToTheExitOpens) {
     }
     ASSERT_EQ(static_cast<int>(cleared.size()), c.rooms);
     put(t, "Exit");
-    t += 1;
+    t += 3;  // the exit's fade-out, then the next scene
 
     testing_support::TempAssets out;
     const std::string script = out.Write("play.json", json{{"actions", actions}, {"watch", watch}, {"every", 0.25}}.dump());
     const std::string trace = out.root() + "/t.jsonl";
-    auto r = RunGame({"--headless", "--scene-file", file, "--seconds", std::to_string(t), "--script", script,
-                      "--trace", trace});
+    // By build index, as the game plays it, so that the exit leads on to the next scene.
+    auto r = RunGame({"--headless", "--scene", std::to_string(c.level), "--seconds", std::to_string(t), "--script",
+                      script, "--trace", trace});
     ASSERT_EQ(r.status, 0) << r.output;
 
     std::vector<std::pair<double, json>> ws;
+    std::vector<int> scenes;
     for (const auto& l : TraceLines(trace)) {
+        if (l.contains("scene")) scenes.push_back(l["scene"].get<int>());
         // Shots at a room that is already clear find nobody; anything else is a fault.
         if (l.contains("log") && l["log"] == "error" &&
             l["text"].get<std::string>().find("no active EnemyLives") == std::string::npos &&
@@ -115,6 +119,9 @@ TEST_P(LevelPlaythrough, EveryRoomClearsAndTheWayToTheExitOpens) {
         EXPECT_EQ(w[":CombatRaumManager.bombCounter"], 0) << "level " << c.level << " room " << k;
         EXPECT_TRUE(w["Player:Player_Movement.HasPlayerControl"].get<bool>()) << "level " << c.level << " room " << k;
     }
+    // The last level leads back to the main menu (which then shows the credits).
+    const std::vector<int> expected = {c.level, c.level == 5 ? 0 : c.level + 1};
+    EXPECT_EQ(scenes, expected) << "level " << c.level << ": the scenes loaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough,

@@ -274,8 +274,9 @@ class Level:
 
         objs.append({"name": "Player", "template": "Player", "position": vec(*player_start)})
         if first_level and unlock:
+            # No shield until the unlock spot raises it for good.
             objs[-1]["components"] = {"BulletManager": {"isInFirstLevelWithoutShield": True}}
-            objs[-1]["children"] = [{"name": "Shield", "active": False}]  # first raised by the unlock
+            objs[-1]["children"] = [{"name": "Shield", "active": False}]
         objs.append({"name": "PlayerUI", "template": "PlayerUI"})
 
         rm = {"playerMovement": "Player", "isBossFight": bool(boss), "BossHealthbar": boss and boss.get("bar"),
@@ -308,7 +309,9 @@ class Level:
         if have_template("PauseMenu"):
             out.append({"name": "PauseMenu", "template": "PauseMenu"})
         if have_template("DiedMenu"):
-            out.append({"name": "DiedMenu", "template": "DiedMenu"})
+            # The player's texts are English throughout.
+            out.append({"name": "DiedMenu", "template": "DiedMenu", "children": [
+                {"name": "DiedPanel", "children": [{"name": "Title", "components": {"Text": {"text": "You fell"}}}]}]})
         else:
             out.append(died_menu())
         # Per-level services: the leaderboard poster and the advert helper.

@@ -390,7 +390,7 @@ std::vector<SceneToCheck> ScenesOf(const std::string& assetRoot) {
         out.push_back({p, static_cast<int>(i), i >= 1 ? Kind::Level : Kind::Other});
     }
     std::vector<fs::path> rest;
-    for (const auto& e : fs::directory_iterator(scenes))
+    for (const auto& e : fs::recursive_directory_iterator(scenes))
         if (e.is_regular_file() && e.path().extension() == ".json" && e.path().filename() != "build.json")
             rest.push_back(e.path());
     std::sort(rest.begin(), rest.end());

@@ -19,7 +19,7 @@ struct SceneToCheck {
     Kind kind = Kind::Other;
 };
 
-// The build list's scenes and every other scene file of ROOT/scenes, each once. Build index 1
+// The build list's scenes and every other scene file under ROOT/scenes, each once. Build index 1
 // and above are levels, and so is a file named level*.json (case-insensitive) outside the list.
 std::vector<SceneToCheck> ScenesOf(const std::string& assetRoot);
 
