@@ -1,5 +1,6 @@
 #include "engine/platform/LocalGamesService.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -123,7 +124,11 @@ void LocalGamesService::ReportProgress(const std::string& achievementId, double 
     // Progress never goes back, and an unchanged value costs no write.
     if (it != achievements_.end() && it->second >= progress) return;
     achievements_[achievementId] = progress;
-    if (debug_) log::Info("Games service: achievement " + Printable(achievementId) + " at " + std::to_string(progress));
+    if (debug_) {
+        char buf[32];
+        const auto end = std::to_chars(buf, buf + sizeof buf, progress).ptr;
+        log::Info("Games service: achievement " + Printable(achievementId) + " at " + std::string(buf, end) + "%");
+    }
     Save();
 }
 
