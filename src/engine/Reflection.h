@@ -31,13 +31,51 @@ public:
 
 class LoadContext;
 
+// A value decoded once (an animation key, say) and assigned to the field as often as needed.
+using FieldAssign = std::function<void(void* self)>;
+
 struct FieldInfo {
     std::string name;
     std::string typeName;
     std::function<void(void* self, const json& value, LoadContext& ctx)> read;
     std::function<json(const void* self)> write;
     std::function<const void*(const void* self)> address;
+    // Typed writes for animation tracks, empty where the field's type has none: numbers (one for
+    // a float, two for a vector, four for a colour) straight into the field, whether it holds
+    // them already, and a value decoded once into an assignment.
+    std::function<void(void* self, const float* numbers)> setNumbers;
+    std::function<bool(const void* self, const float* numbers)> holdsNumbers;
+    std::function<FieldAssign(const json& value, LoadContext& ctx)> prepare;
 };
+
+// Types whose Codec reads a whole value (nothing of the old one kept), so a value read once can
+// be assigned again and again instead of read each time.
+template <class T>
+struct AssignableValue
+    : std::bool_constant<std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
+                         std::is_same_v<T, Vec2> || std::is_same_v<T, Color>> {};
+
+namespace detail {
+template <class F>
+constexpr int NumberWidth() {
+    if constexpr (std::is_same_v<F, float>) return 1;
+    else if constexpr (std::is_same_v<F, Vec2>) return 2;
+    else if constexpr (std::is_same_v<F, Color>) return 4;
+    else return 0;
+}
+template <class F>
+F FromNumbers(const float* n) {
+    if constexpr (std::is_same_v<F, float>) return n[0];
+    else if constexpr (std::is_same_v<F, Vec2>) return Vec2{n[0], n[1]};
+    else return Color{n[0], n[1], n[2], n[3]};
+}
+template <class F>
+bool SameNumbers(const F& v, const float* n) {
+    if constexpr (std::is_same_v<F, float>) return v == n[0];
+    else if constexpr (std::is_same_v<F, Vec2>) return v.x == n[0] && v.y == n[1];
+    else return v.r == n[0] && v.g == n[1] && v.b == n[2] && v.a == n[3];
+}
+}  // namespace detail
 
 struct MethodInfo {
     std::string name;
@@ -334,6 +372,19 @@ public:
         };
         f.write = [member](const void* self) { return Codec<F>::Write(static_cast<const T*>(self)->*member); };
         f.address = [member](const void* self) -> const void* { return &(static_cast<const T*>(self)->*member); };
+        if constexpr (detail::NumberWidth<F>() > 0) {
+            f.setNumbers = [member](void* self, const float* n) { static_cast<T*>(self)->*member = detail::FromNumbers<F>(n); };
+            f.holdsNumbers = [member](const void* self, const float* n) {
+                return detail::SameNumbers(static_cast<const T*>(self)->*member, n);
+            };
+        }
+        if constexpr (AssignableValue<F>::value) {
+            f.prepare = [member](const json& v, LoadContext& ctx) -> FieldAssign {
+                F value{};
+                Codec<F>::Read(v, value, ctx);
+                return [member, value](void* self) { static_cast<T*>(self)->*member = value; };
+            };
+        }
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -354,6 +405,17 @@ public:
             return Codec<V>::Write((static_cast<const C*>(static_cast<const T*>(self))->*getter)());
         };
         f.address = [](const void*) -> const void* { return nullptr; };
+        if constexpr (detail::NumberWidth<V>() > 0)
+            f.setNumbers = [setter](void* self, const float* n) {
+                (static_cast<C*>(static_cast<T*>(self))->*setter)(detail::FromNumbers<V>(n));
+            };
+        if constexpr (AssignableValue<V>::value) {
+            f.prepare = [setter](const json& v, LoadContext& ctx) -> FieldAssign {
+                V value{};
+                Codec<V>::Read(v, value, ctx);
+                return [setter, value](void* self) { (static_cast<C*>(static_cast<T*>(self))->*setter)(value); };
+            };
+        }
         info_.fields.push_back(std::move(f));
         return *this;
     }

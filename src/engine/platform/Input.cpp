@@ -64,6 +64,7 @@ void Input::SetKey(const std::string& key, bool isDown) {
 
 bool Input::GetKey(const std::string& key) { return S().held.count(key) > 0; }
 bool Input::GetKeyDown(const std::string& key) { return S().down.count(key) > 0; }
+bool Input::AnyDown() { return !S().down.empty() || !S().padDown.empty(); }
 bool Input::GetKeyUp(const std::string& key) { return S().up.count(key) > 0; }
 
 void Input::SetGamepadButton(GamepadButton b, bool isDown) {

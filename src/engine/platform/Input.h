@@ -38,6 +38,8 @@ public:
     static void SetKey(const std::string& key, bool down);
     static bool GetKey(const std::string& key);
     static bool GetKeyDown(const std::string& key);  // went down this frame
+    // Whether any key or gamepad button went down this frame.
+    static bool AnyDown();
     static bool GetKeyUp(const std::string& key);
 
     static void SetGamepadButton(GamepadButton b, bool down);

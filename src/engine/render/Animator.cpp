@@ -183,28 +183,40 @@ void Animator::Write(size_t index, float t) {
     if (b.broken) return;
     GameObject* o = b.object.get();
     if (!o) return;  // the animated child was destroyed
+    float n[4];
     switch (track.target) {
-        case AnimationTrack::Target::Position: {
-            const auto n = track.SampleNumbers(t);
+        case AnimationTrack::Target::Position:
+            track.SampleInto(t, n);
             o->transform().SetLocalPosition({n[0], n[1]});
             return;
-        }
         case AnimationTrack::Target::Rotation:
-            o->transform().SetLocalRotation(track.SampleNumbers(t)[0]);
+            track.SampleInto(t, n);
+            o->transform().SetLocalRotation(n[0]);
             return;
-        case AnimationTrack::Target::Scale: {
-            const auto n = track.SampleNumbers(t);
+        case AnimationTrack::Target::Scale:
+            track.SampleInto(t, n);
             o->transform().SetLocalScale({n[0], n[1]});
             return;
-        }
         case AnimationTrack::Target::Field: break;
     }
     Component* c = b.component.get();
     if (!c) return;
+    void* self = track.type->self(c);
+    if (track.width > 0 && track.field->setNumbers) {
+        track.SampleInto(t, n);
+        // A constant track has nothing new to write unless something else changed the field.
+        if (track.constant && track.field->holdsNumbers && track.field->holdsNumbers(self, n)) return;
+        track.field->setNumbers(self, n);
+        return;
+    }
+    if (!track.assigns.empty()) {
+        track.assigns[track.KeyIndex(t)](self);
+        return;
+    }
     RuntimeContext ctx;
     ctx.assetRoot = world().assetRoot();
     try {
-        track.field->read(track.type->self(c), track.Sample(t), ctx);
+        track.field->read(self, track.Sample(t), ctx);
     } catch (const ReflectError& e) {
         b.broken = true;
         log::Error(Who() + ": state '" + state_->name + "' track '" + track.property + "': " + e.what());

@@ -196,8 +196,22 @@ private:
                     for (const json& n : value) nums.push_back(n.get<float>());
                 t.numbers.push_back(std::move(nums));
             } else {
+                if (t.field && t.field->prepare) {
+                    try {
+                        t.assigns.push_back(t.field->prepare(value, check_));
+                    } catch (const ReflectError& e) {
+                        Fail(at + e.what());
+                    }
+                }
                 t.values.push_back(std::move(value));
             }
+        }
+        if (t.interpolate) {
+            t.width = static_cast<int>(width);
+            for (const auto& n : t.numbers) t.flat.insert(t.flat.end(), n.begin(), n.end());
+            t.constant = std::all_of(t.numbers.begin(), t.numbers.end(), [&](const auto& n) { return n == t.numbers[0]; });
+        } else {
+            t.constant = std::all_of(t.values.begin(), t.values.end(), [&](const json& v) { return v == t.values[0]; });
         }
         track_.clear();
         return t;
@@ -237,6 +251,23 @@ std::vector<float> AnimationTrack::SampleNumbers(float t) const {
 }
 
 const json& AnimationTrack::SampleStep(float t) const { return values[KeyAt(times, t)]; }
+
+size_t AnimationTrack::KeyIndex(float t) const { return KeyAt(times, t); }
+
+void AnimationTrack::SampleInto(float t, float* out) const {
+    // The same arithmetic as SampleNumbers, so both give the same bits.
+    const size_t w = static_cast<size_t>(width);
+    const size_t i = KeyAt(times, t);
+    const float* a = &flat[i * w];
+    if (i + 1 >= times.size() || t <= times[i]) {
+        for (size_t k = 0; k < w; ++k) out[k] = a[k];
+        return;
+    }
+    const float span = times[i + 1] - times[i];
+    const float f = span > 0 ? (t - times[i]) / span : 1.0f;
+    const float* b = &flat[(i + 1) * w];
+    for (size_t k = 0; k < w; ++k) out[k] = Lerp(a[k], b[k], f);
+}
 
 json AnimationTrack::Sample(float t) const {
     if (!interpolate) return SampleStep(t);

@@ -42,10 +42,20 @@ struct AnimationTrack {
     std::vector<std::vector<float>> numbers;  // per key, when interpolating
     std::vector<json> values;                 // per key, when stepping
 
+    // Compiled at load, so a frame writes without JSON, strings or look-ups:
+    int width = 0;                    // numbers per value when interpolating (1, 2 or 4)
+    std::vector<float> flat;          // the keys' numbers one after the other
+    std::vector<FieldAssign> assigns; // per key, a stepping field's value decoded once
+    bool constant = false;            // every key holds the same value
+
     // The value at time t: numbers (size 1 for a scalar) or a JSON value.
     std::vector<float> SampleNumbers(float t) const;
     const json& SampleStep(float t) const;
     json Sample(float t) const;
+    // The interpolated numbers at time t into out (width of them).
+    void SampleInto(float t, float* out) const;
+    // The key in force at time t.
+    size_t KeyIndex(float t) const;
 };
 
 struct AnimationEvent {

@@ -60,6 +60,10 @@ struct ImageRef {
     bool empty() const { return name.empty(); }
 };
 
+// Read whole: an animation decodes each shape key once and assigns it.
+template <>
+struct AssignableValue<ShapeRef> : std::true_type {};
+
 template <>
 struct Codec<ShapeRef> {
     static constexpr const char* name = "sprite shape name (sprites/NAME.json)";

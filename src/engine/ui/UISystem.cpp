@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/Time.h"
@@ -127,7 +128,38 @@ std::vector<UISystem::Node> UISystem::Layout(World& world, Vec2 outputSize) {
     return nodes;
 }
 
+namespace {
+// The joystick Layout would list for the shown element of its object: the first on an object
+// active in the hierarchy below an active root canvas. False when there are several such
+// objects (their order is the layout's) or none.
+bool SoleShownJoystick(World& world, Joystick** out) {
+    *out = nullptr;
+    for (Joystick* j : world.FindAll<Joystick>()) {
+        const GameObject& o = j->gameObject();
+        if (Enabled<Joystick>(o) != j) continue;
+        const Canvas* root = CanvasOf(o);
+        if (!root || !root->isActiveAndEnabled() || root->pendingDestroy()) continue;
+        if (*out) return false;
+        *out = j;
+    }
+    return true;
+}
+}  // namespace
+
 void UISystem::ProcessInput(World& world, Renderer& renderer) {
+    // Pointers, key bindings and menu moves need the layout; a frame with none of them only
+    // moves the joystick by keys and stick, which needs no hit test.
+    std::optional<MenuNavigator::Request> early;
+    if (Input::Pointers().empty() && !Input::AnyDown()) {
+        early = navigator_.ReadInput();  // once a frame: it keeps the stick's edges
+        Joystick* sole = nullptr;
+        if (!early->any() && SoleShownJoystick(world, &sole)) {
+            const Vec2 output = renderer.OutputSize();
+            for (Canvas* c : world.FindAll<Canvas>()) c->SetScreenSize(output);
+            if (sole) sole->UpdateDesktop(Time::unscaledDeltaTime);
+            return;
+        }
+    }
     const std::vector<Node> nodes = Layout(world, renderer.OutputSize());
     auto placement = [](const Node& n) { return Placement{n.screen, n.pixelsPerUnit}; };
 
@@ -176,7 +208,7 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
         }
 
     // Menu focus; a press that a shown button is bound to is that button's, not the focus's.
-    MenuNavigator::Request nav = navigator_.ReadInput();  // every frame: the stick's edges
+    MenuNavigator::Request nav = early ? *early : navigator_.ReadInput();  // every frame: the stick's edges
     if (!keyed.empty()) nav.activate = false;
     if (nav.any() && !InPlay(nodes)) navigator_.Apply(nav, Reachable(nodes));
 

@@ -25,11 +25,13 @@ void EnemyAiMovement::Awake() {
 void EnemyAiMovement::Update() {
     if (!enemyActive) return;
     myAganet->SetDestination(Player->position());
-    if (PlayerWithin(playerCheckRadius) && !isExploding) {
+    // One query serves both tests: nothing in between moves the bug or the player.
+    const bool playerNear = PlayerWithin(playerCheckRadius);
+    if (playerNear && !isExploding) {
         isExploding = true;
         livesM->DamageEnemy(50);  // enough for an ordinary bug; a sturdier one survives it
     }
-    if (!PlayerWithin(playerCheckRadius) && myAganet->isStopped) spriteRenderer->color = engine::Color::White();
+    if (!playerNear && myAganet->isStopped) spriteRenderer->color = engine::Color::White();
     Rotate();
 }
 

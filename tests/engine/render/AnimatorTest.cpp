@@ -69,7 +69,9 @@ protected:
                       "events": [{"time": 0.1, "method": "GoOnce"}, {"time": 0.15, "method": "Ping", "args": [3]}]},
             "Start": {"duration": 1, "loop": true, "events": [{"time": 0, "method": "Ping", "args": [4]}]},
             "Orphan": {"duration": 0.2, "loop": true, "events": [{"time": 0.1, "method": "NobodyHasThis"}]},
-            "Child":  {"duration": 1, "tracks": {"Head:SpriteRenderer.color": [[0, "#000000"], [1, "#ff0000"]]}}
+            "Child":  {"duration": 1, "tracks": {"Head:SpriteRenderer.color": [[0, "#000000"], [1, "#ff0000"]]}},
+            "Hold":   {"duration": 1, "loop": true,
+                       "tracks": {"SpriteRenderer.color": [[0, "#ff0000"]], "SpriteRenderer.shape": [[0, "box"]]}}
           }})");
         listener_ = engine::log::AddListener([this](engine::log::Level level, const std::string& line) {
             if (level == engine::log::Level::Error) errors_.push_back(line);
@@ -158,6 +160,33 @@ TEST_F(Animation, LoopingStateInterpolatesColourFromHexKeys) {
     EXPECT_NEAR(sprite_->color.a, 1.0f, 1e-5f);
     anim_->Advance(1.0f);  // wraps to 0.25 of the next pass
     EXPECT_NEAR(sprite_->color.r, 0.75f, 1e-4f);
+}
+
+// Tracks are compiled at load: the interpolated numbers land bit for bit as the key data says,
+// a stepped shape arrives decoded, and a constant track still puts back a value changed by
+// someone else in the frames after.
+TEST_F(Animation, CompiledTracksWriteExactValuesAndConstantTracksHoldTheirValue) {
+    const engine::AnimationTrack& idle = anim_->controller.controller->Find("Idle")->tracks[0];
+    float t = 0;
+    for (float step : {0.013f, 0.21f, 0.377f, 0.4f}) {
+        anim_->Advance(step);
+        t += step;
+        const std::vector<float> n = idle.SampleNumbers(anim_->stateTime());
+        EXPECT_EQ(sprite_->color, (Color{n[0], n[1], n[2], n[3]})) << t;
+    }
+    anim_->Play("Once");
+    anim_->Advance(0.3f);
+    EXPECT_EQ(sprite_->shape.name, "box");
+    ASSERT_TRUE(sprite_->shape.shape);
+    EXPECT_EQ(sprite_->shape.shape, engine::LoadSpriteShape((root_ / "sprites/box.json").string()));
+
+    anim_->Play("Hold");
+    EXPECT_EQ(sprite_->color, (Color{1, 0, 0, 1}));
+    sprite_->color = Color{0, 0, 1, 1};
+    sprite_->shape = {};
+    anim_->Advance(0.1f);
+    EXPECT_EQ(sprite_->color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(sprite_->shape.name, "box");
 }
 
 class AnimationSteps : public Animation, public ::testing::WithParamInterface<float> {};
