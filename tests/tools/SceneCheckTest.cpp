@@ -175,14 +175,36 @@ TEST(SceneCheck, LevelsAreTheBuildListsAndLevelFiles) {
     a.Write("scenes/A.json", "{}");
     a.Write("scenes/Level7.json", "{}");
     a.Write("scenes/other.json", "{}");
+    a.Write("scenes/old/level3.json", "{}");
     const auto scenes = scenecheck::ScenesOf(a.root());
-    ASSERT_EQ(scenes.size(), 4u);
+    ASSERT_EQ(scenes.size(), 5u);
     std::map<std::string, std::pair<int, scenecheck::Kind>> got;
     for (const auto& s : scenes) got[fs::path(s.path).filename().string()] = {s.buildIndex, s.kind};
     EXPECT_EQ(got["Menu.json"], std::make_pair(0, scenecheck::Kind::Other));
     EXPECT_EQ(got["A.json"], std::make_pair(1, scenecheck::Kind::Level));
     EXPECT_EQ(got["Level7.json"], std::make_pair(-1, scenecheck::Kind::Level));
     EXPECT_EQ(got["other.json"], std::make_pair(-1, scenecheck::Kind::Other));
+    EXPECT_EQ(got["level3.json"], std::make_pair(-1, scenecheck::Kind::Level)) << "scene folders are read too";
+}
+
+}  // namespace
+
+namespace {
+
+// The boss level: the end trigger must wait inactive, or the exit would open before the fight.
+TEST(SceneCheckBoss, AnEndTriggerAwakeFromTheStartIsNamed) {
+    testing_support::TempAssets a;
+    fs::copy(kAssets, a.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ifstream in(kAssets + "/scenes/level5.json");
+    json scene = json::parse(in);
+    const json rules = scenecheck::LoadRules(a.root());
+    const std::string file = a.Write("scenes/level5.json", scene.dump());
+    ASSERT_EQ(Joined(scenecheck::CheckScene(a.root(), {file, 5, scenecheck::Kind::Level}, rules)), "");
+    Obj(scene["objects"], "Room2/EndTrigger")["active"] = true;
+    a.Write("scenes/level5.json", scene.dump());
+    const auto problems = scenecheck::CheckScene(a.root(), {file, 5, scenecheck::Kind::Level}, rules);
+    ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+    EXPECT_NE(problems[0].find("object 'Room2/EndTrigger': active"), std::string::npos) << problems[0];
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/VirtualCamera.h"
+#include "game/boss/BossLives.h"
 #include "game/enemies/Bombspawner.h"
 #include "game/enemies/SniperEnemy.h"
 #include "game/flow/DiedMenu.h"
@@ -81,6 +82,7 @@ public:
         const bool hasRooms = !All<game::CombatRaumManager>().empty();
         if (scene_.kind == Kind::Level) CheckLevelList();
         if (hasRooms) CheckRooms();
+        CheckBoss();
         CheckOnMesh();
         if (scene_.kind == Kind::Level) CheckRoute();
         return problems_;
@@ -176,6 +178,18 @@ private:
         for (auto* m : All<game::CombatRaumManager>())
             if (m->isBossFight) return true;
         return !WithType("BossEnemy").empty() || !WithType("BossRoomCompanion").empty();
+    }
+
+    // The boss's end trigger (inactive until the death) and its health bar.
+    void CheckBoss() {
+        for (auto* b : All<game::BossLives>()) {
+            GameObject* o = &b->gameObject();
+            if (o->layer != 11) Problem(o, "layer", "the boss's health sits on layer 11, where the projectile finds it");
+            if (!b->bossHealthBar) Problem(o, "BossLives.bossHealthBar", "not set");
+            if (!b->bossEndTrigger) Problem(o, "BossLives.bossEndTrigger", "not set");
+            else if (b->bossEndTrigger->activeSelf())
+                Problem(b->bossEndTrigger.get(), "active", "the boss's end trigger waits inactive until the boss dies");
+        }
     }
 
     // --- combat rooms -----------------------------------------------------------------------
