@@ -462,7 +462,7 @@ def level3():
                   [(18, 3, 2, 2), (18, -3, 2, 2), (23.5, 0, 1.5, 3), (28.5, 4, 2, 1.5), (28.5, -4, 2, 1.5)],
                   entry_door=None, own_door=("W", 11.5, 0, 3), approach=(9.5, 0, 3, 3),
                   entry_trigger=(14.5, 0, 1, 14), exit_door=("E", 34.5, 0, 3), open_trigger=(32.5, 0, 2.5, 5),
-                  enemies=L.sniper("Room1", "Sniper", [(31, 0), (26, 5.3), (21, 0), (26, -5.3)], distance=5) +
+                  enemies=L.sniper("Room1", "Sniper", [(31, 0), (26, 5.3), (21, 0), (26, -5.3)], distance=5, verfolg=2.0) +
                   [L.pickup("Pickup", 16, 5.5)],
                   extra=[L.lane("Lane", 12, -0.6, 34, 0.6)])
     L.hint("SightHint", 17, 0, 6, 14, "A red line means a sniper is aiming at you.\nBreak the line behind a pillar before it fires.")
@@ -473,8 +473,8 @@ def level3():
                    (48, -7.5, 1.2, 2)],
                   entry_door="Room1/ExitDoor", entry_trigger=(42.5, 0, 1, 20),
                   exit_door=("N", 48, 10.5, 3), open_trigger=(48, 8.5, 4, 2.5),
-                  enemies=L.sniper("Room2", "SniperWest", [(42, -8), (42, 8), (46.5, 2.5)], distance=6) +
-                  L.sniper("Room2", "SniperEast", [(54, 8), (54, -8), (49.5, -2.5)], distance=6) +
+                  enemies=L.sniper("Room2", "SniperWest", [(42, -8), (42, 8), (46.5, 2.5)], distance=6, verfolg=2.4, lock=0.6) +
+                  L.sniper("Room2", "SniperEast", [(54, 8), (54, -8), (49.5, -2.5)], distance=6, verfolg=2.4, lock=0.6) +
                   [L.pickup("Pickup", 55, 0)],
                   extra=[L.lane("Lane", 47.3, 2, 48.7, 10)])
     L.corridor("Hall3", 46.5, 10, 49.5, 16, False, extra=[L.arrow("Arrow3", 48, 13, 90)])
