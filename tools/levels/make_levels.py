@@ -362,7 +362,7 @@ def died_menu():
 # Level 1: move, dash, the shield, firing; a nest in its tutorial mode, then a room of bugs.
 # ===========================================================================================
 def level1():
-    L = Level(1, "First Steps", "Move. Dash. Raise the shield.", "#1b2b33", "#3a5566", (-9, -5, 67, 25))
+    L = Level(1, "First Steps", "Move. Dash. Raise the shield.", "#1b2b33", "#3a5566", (-9, -5, 73, 25))
     # Start room: the only way on is to walk out of it.
     L.area("Start", -8, -4, 4, 4, [("E", 0, 3)],
            extra=[L.arrow("Arrow1", 1.5, 0, 0), L.lane("Lane", -2, -0.7, 4, 0.7)])
@@ -417,8 +417,8 @@ def level1():
                            L.nest("NestEast", 57.5, 22, normal_time=4.5, inactive=4.0),
                            L.turret("Turret", 50.5, 19, cooldown=1.8, rotate=30)])
     L.hint("FrontHint", 51, 16, 18, 6, "Your shield covers only your front.\nFace what shoots at you, and keep the nests' bugs in sight.")
-    L.corridor("ExitHall", 60, 16.5, 66, 19.5, True, extra=[L.arrow("Arrow4", 62, 18, 0)])
-    return L.scene(player_start=(0, 0), exit_at=(64.5, 18), first_level=True, unlock=unlock)
+    L.area("ExitHall", 60, 16.5, 72, 19.5, [("W", 18, 3)], extra=[L.arrow("Arrow4", 62.5, 18, 0)])
+    return L.scene(player_start=(0, 0), exit_at=(66.5, 18), first_level=True, unlock=unlock)
 
 
 # ===========================================================================================
@@ -448,7 +448,7 @@ def level2():
                   extra=[L.lane("Lane", 30.3, 12, 31.7, 18)])
     L.corridor("Hall3", 29.5, 6, 32.5, 12, False, extra=[L.pickup("Pickup", 31, 8.5), L.arrow("Arrow3", 31, 10, 270)])
     L.area("ExitHall", 27, 0, 37, 6, [("N", 31, 3)])
-    return L.scene(player_start=(0, -1.5), exit_at=(32, 2.5), exit_angle=270)
+    return L.scene(player_start=(0, -1.5), exit_at=(29, 2.5), exit_angle=180)
 
 
 # ===========================================================================================
@@ -552,7 +552,7 @@ def boss_bar():
 
 def level5():
     boss = have_template("Boss")
-    L = Level(5, "The Warden", "It has waited for you.", "#2a1b2a", "#5f3f63", (-7, -11, 67, 11))
+    L = Level(5, "The Warden", "It has waited for you.", "#2a1b2a", "#5f3f63", (-7, -11, 73, 11))
     L.area("Start", -6, -4, 6, 4, [("E", 0, 3)], extra=[L.arrow("Arrow1", 4, 0, 0)])
     L.corridor("Hall1", 6, -1.5, 10, 1.5, True)
     # Warm-up: one of each, a short reminder before the boss.
@@ -588,8 +588,8 @@ def level5():
     else:
         L.area("Room2", 34, -9, 60, 9, [("W", 0, 3), ("E", 0, 3)],
                [(43, 4.5, 1.6, 1.6), (43, -4.5, 1.6, 1.6), (39.5, 0, 1.6, 1.6)])
-    L.corridor("ExitHall", 60, -1.5, 66, 1.5, True, extra=[L.arrow("Arrow3", 62, 0, 0)])
-    scene = L.scene(player_start=(3, 0), exit_at=(64.5, 0), boss={"bar": "BossBar"} if boss else None)
+    L.area("ExitHall", 60, -1.5, 72, 1.5, [("W", 0, 3)], extra=[L.arrow("Arrow3", 62.5, 0, 0)])
+    scene = L.scene(player_start=(3, 0), exit_at=(66.5, 0), boss={"bar": "BossBar"} if boss else None)
     # The companion in the boss room's enemies makes it a boss fight when that room wakes.
     for o in scene["objects"]:
         if o["name"] == "RoomManager":
