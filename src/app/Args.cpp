@@ -61,6 +61,9 @@ Args ParseArgs(int argc, const char* const* argv) {
         else if (f == "--phone") a.phone = true;
         else if (f == "--fullscreen") a.fullscreen = true;
         else if (f == "--offline") a.offline = true;
+        else if (f == "--autopilot") a.autopilot = true;
+        else if (f == "--from-menu") a.fromMenu = true;
+        else if (f == "--difficulty") a.difficulty = static_cast<int>(Integer(f, Need(i, argc, argv), 1, 3));
         else if (f == "--help" || f == "-h") a.help = true;
         else if (f == "--version") a.version = true;
         else throw UnknownArgument("unknown argument '" + f + "'");
@@ -73,9 +76,14 @@ Args ParseArgs(int argc, const char* const* argv) {
         for (auto [set, name] : {std::pair{a.seconds.has_value() || a.frames.has_value(), "--seconds/--frames"},
                                  {a.script.has_value(), "--script"},
                                  {a.trace.has_value(), "--trace"},
+                                 {a.autopilot, "--autopilot"},
+                                 {a.difficulty.has_value(), "--difficulty"},
                                  {a.screenshot.has_value(), "--screenshot"}})
             if (set) throw std::invalid_argument(std::string(name) + " needs --headless");
     }
+    if (a.fromMenu && !a.autopilot) throw std::invalid_argument("--from-menu needs --autopilot");
+    if (a.fromMenu && (a.sceneIndex || a.sceneFile)) throw std::invalid_argument("give --from-menu or a scene, not both");
+    if (a.autopilot && a.script) throw std::invalid_argument("give --autopilot or --script, not both");
     if (a.screenshotAt && !a.screenshot) throw std::invalid_argument("--screenshot-at needs --screenshot");
     if (a.screenshot && std::filesystem::path(*a.screenshot).extension() != ".png")
         throw std::invalid_argument("--screenshot must name a .png file");
@@ -87,6 +95,7 @@ const char* Usage() {
            "       schildwacht --headless [--scene INDEX | --scene-file PATH] [--seconds S | --frames N]\n"
            "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--offline] [--trace FILE]\n"
            "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n"
+           "       schildwacht --headless --autopilot [--scene INDEX | --scene-file PATH | --from-menu] [--difficulty D]\n"
            "\n"
            "  --scene INDEX         start in the scene of the build list (0 the main menu, 1-5 the levels)\n"
            "  --scene-file PATH     start in a scene file (its assets folder is used)\n"
@@ -103,6 +112,10 @@ const char* Usage() {
            "  --trace FILE          headless: write the trace, one JSON object per line\n"
            "  --screenshot FILE.png headless: render a frame to a PNG\n"
            "  --screenshot-at S     headless: when to take it (default: the last frame)\n"
+           "  --autopilot           the bot plays: a level to its exit (headless: a summary line per level;\n"
+           "                        non-zero exit when a level is not finished in 10 minutes of game time)\n"
+           "  --from-menu           autopilot: start at the main menu and play on to the credits\n"
+           "  --difficulty D        store difficulty D (1 simple, 2 normal, 3 nightmare) before the first scene\n"
            "  --version             print the version and exit\n"
            "  --help, -h            print this help and exit\n";
 }

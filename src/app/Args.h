@@ -22,6 +22,9 @@ struct Args {
     bool phone = false;                 // phone-like window aspect
     bool fullscreen = false;
     bool offline = false;               // adverts fail to load, as without a network
+    bool autopilot = false;             // the bot plays
+    bool fromMenu = false;              // autopilot: from the main menu to the credits
+    std::optional<int> difficulty;      // stored as a saved game would, before the first scene
     bool help = false;
     bool version = false;
 };

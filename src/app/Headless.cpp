@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/PathAccess.h"
+#include "app/autopilot/Autopilot.h"
 #include "app/Script.h"
 #include "app/Trace.h"
 #include "engine/Reflection.h"
@@ -54,6 +56,12 @@ public:
         // After the listener, so a damaged file's error line reaches the trace.
         if (args_.dataDir) engine::PlayerPrefs::Open(*args_.dataDir);
         else engine::PlayerPrefs::OpenInMemory();  // a run without --data-dir touches no saves
+        // As a saved game would hold it; otherwise the menu's first start resets it to normal.
+        if (args_.difficulty) {
+            engine::PlayerPrefs::SetInt("DifficultySet", 1);
+            engine::PlayerPrefs::SetInt("Difficulty", *args_.difficulty);
+        }
+        if (args_.autopilot) bot_ = std::make_unique<autopilot::Autopilot>();
 
         engine::Input::Reset();
         // Same output size as the default window, so layouts and screenshots match the game.
@@ -64,7 +72,10 @@ public:
             null_ = std::make_unique<engine::NullRenderer>(engine::Vec2{kWidth, kHeight});
             renderer_ = null_.get();
         }
-        world_.onSceneLoaded = [this](int index) { trace_.Write(Now(), frame_, {{"scene", index}}); };
+        world_.onSceneLoaded = [this](int index) {
+            trace_.Write(Now(), frame_, {{"scene", index}});
+            if (bot_) bot_->OnSceneLoaded(world_, index, Now());
+        };
         world_.hooks.input = [this] { InputPhase(); };
         world_.hooks.cameras = [this] { engine::CameraDirector::UpdateAll(world_); };
         world_.hooks.render = [this] { RenderPhase(); };
@@ -72,6 +83,7 @@ public:
         world_.LoadBuildList();
         if (args_.sceneFile) world_.LoadSceneFileNow(*args_.sceneFile, -1);
         else world_.LoadSceneNow(args_.sceneIndex.value_or(0));
+        if (bot_ && !args_.seconds && !args_.frames) return RunBot();
 
         const long long frames =
             args_.frames ? *args_.frames
@@ -100,6 +112,52 @@ public:
     }
 
 private:
+    // The bot plays the level it started in until the level is left by its exit (or, from the
+    // menu, every level until the game returns to the menu); each level gets ten minutes of
+    // game time.
+    int RunBot() {
+        const float dt = static_cast<float>(args_.dt);
+        const int first = world_.activeSceneIndex();
+        constexpr double kLevelLimit = 600;
+        int status = 0;
+        const std::string difficulty = std::to_string(args_.difficulty.value_or(engine::PlayerPrefs::GetInt("Difficulty")));
+        auto summary = [&](const autopilot::LevelStats& s, const char* result) {
+            // A level started from its file is named by the file ("level3.json" is level 3).
+            std::string level = std::to_string(s.scene);
+            if (s.scene < 0 && args_.sceneFile) {
+                const std::string stem = std::filesystem::path(*args_.sceneFile).stem().string();
+                const size_t digits = stem.find_last_not_of("0123456789");
+                level = digits + 1 < stem.size() ? stem.substr(digits + 1) : stem;
+            }
+            std::printf("autopilot: level %s difficulty %s result %s time %.1f deaths %d damage %.1f shots %d hits %d\n",
+                        level.c_str(), difficulty.c_str(), result, s.gameTime, s.deaths, s.damageTaken, s.shotsFired, s.hits);
+            std::fflush(stdout);
+        };
+        size_t reported = 0;
+        for (frame_ = 1;; ++frame_) {
+            world_.Frame(dt);
+            if (frame_ % 30 == 0) trace_.Write(Now(), frame_, {{"bot", bot_->Status()}});
+            // Levels left behind by a scene load were finished.
+            for (; reported < bot_->history().size(); ++reported)
+                if (bot_->history()[reported].scene > 0 || args_.sceneFile) summary(bot_->history()[reported], "finished");
+            const int scene = world_.activeSceneIndex();
+            const bool left = args_.fromMenu ? (scene == 0 && reported > 0) : scene != first;
+            if (left) break;
+            if (bot_->levelFinished()) {
+                summary(bot_->stats(), "finished");
+                break;
+            }
+            if (bot_->stats().gameTime > kLevelLimit || Now() - bot_->stats().startedAt > 4 * kLevelLimit) {
+                summary(bot_->stats(), "timeout");
+                status = 3;
+                break;
+            }
+        }
+        trace_.Write(Now(), frame_,
+                     {{"end", {{"scene", world_.activeSceneIndex()}, {"prefs", engine::PlayerPrefs::Snapshot()}}}});
+        return status;
+    }
+
     double Now() const { return static_cast<double>(frame_) * args_.dt; }
 
     void InputPhase() {
@@ -111,6 +169,8 @@ private:
             RunAction(script_.actions[next_]);
             ++next_;
         }
+        if (bot_)
+            for (const Action& a : bot_->Decide(world_, start, static_cast<float>(args_.dt))) RunAction(a);
         ui_.ProcessInput(world_, *renderer_);
     }
 
@@ -194,6 +254,7 @@ private:
     long long frame_ = 0;
     size_t next_ = 0;
     std::vector<std::string> heldKeys_;
+    std::unique_ptr<autopilot::Autopilot> bot_;
 };
 
 }  // namespace

@@ -1,0 +1,541 @@
+#include "app/autopilot/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "app/PathAccess.h"
+#include "engine/GameObject.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+#include "engine/ui/Joystick.h"
+#include "engine/nav/NavWorld.h"
+#include "engine/physics/Physics2D.h"
+
+namespace app::autopilot {
+namespace {
+
+using engine::GameObject;
+using engine::Vec2;
+
+constexpr int kWallMask = 1 << 6;
+constexpr int kShieldLayer = 3;
+constexpr int kBulletLayer = 9;
+constexpr int kEnemyLayer = 10;
+constexpr int kBossLayer = 11;
+constexpr int kPickupLayer = 12;
+constexpr float kShotSpeed = 16;   // how fast our shot flies, as the player learns by watching
+constexpr float kBodyRadius = 0.45f;
+
+bool Active(GameObject* o) { return o && o->activeInHierarchy() && !o->pendingDestroy(); }
+
+GameObject* Find(engine::World& w, const std::string& path) {
+    GameObject* o = w.FindPath(path);
+    return Active(o) ? o : nullptr;
+}
+
+void Walk(GameObject* o, const std::function<void(GameObject*)>& f) {
+    if (!o->activeSelf() || o->pendingDestroy()) return;
+    f(o);
+    for (GameObject* c : o->children()) Walk(c, f);
+}
+
+float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+
+// A stick exactly on an axis keeps the old facing: aim a hair off it.
+Vec2 OffAxis(Vec2 d) {
+    d = d.Normalized();
+    if (std::fabs(d.x) < 1e-3f) d.x = 1e-3f;
+    if (std::fabs(d.y) < 1e-3f) d.y = 1e-3f;
+    return d;
+}
+
+}  // namespace
+
+void Autopilot::OnSceneLoaded(engine::World& w, int buildIndex, double now) {
+    const bool restart = buildIndex == scene_ && !finished_;
+    if (restart) {
+        // The death that led here was counted when the panel showed; the level runs on.
+    } else {
+        if (scene_ >= 0) history_.push_back(stats_);
+        stats_ = LevelStats{};
+        stats_.scene = buildIndex;
+        stats_.startedAt = now;
+        finished_ = false;
+    }
+    scene_ = buildIndex;
+    reached_.clear();
+    lastPos_.clear();
+    shots_.clear();
+    doorsAtLoad_.clear();
+    for (GameObject* r : w.Roots())
+        Walk(r, [&](GameObject* o) {
+            if (o->layer == 6 && o->name().find("Door") != std::string::npos)
+                doorsAtLoad_[o->Path()] = o->transform().position();
+        });
+    stick_ = {};
+    aimFrames_ = 0;
+    firePending_ = false;
+    dashIn_ = -1;
+    exitSince_ = deadSince_ = -1;
+    dead_ = false;
+    health_ = -1;
+}
+
+nlohmann::json Autopilot::Status() const {
+    return {{"at", {me_.x, me_.y}},      {"health", health_}, {"shield", shieldUp_}, {"control", control_},
+            {"mode", mode_},             {"goal", {goal_.x, goal_.y}}, {"enemies", enemies_.size()},
+            {"bullets", bullets_.size()}, {"stick", {stick_.x, stick_.y}}};
+}
+
+void Autopilot::Look(engine::World& w, float dt) {
+    player_ = Find(w, "Player");
+    if (player_) me_ = player_->transform().position();
+    GameObject* shield = w.FindPath("Player/Shield");
+    shieldUp_ = Active(shield);
+    GameObject* stick = Find(w, "PlayerUI/Joystick");
+    control_ = stick != nullptr;
+    // The game lets go of the stick (a room's entry zoom): the finger is off it then.
+    if (auto* j = stick ? stick->GetComponent<engine::ui::Joystick>() : nullptr; !j || !j->held()) stick_ = {};
+    dead_ = Find(w, "DiedMenu/DiedPanel") != nullptr;
+
+    // The health bar's number.
+    const nlohmann::json h = ReadPath(w, "Player:LivesManager.currentLives");
+    const nlohmann::json m = ReadPath(w, "Player:LivesManager.startLives");
+    if (m.is_number()) maxHealth_ = m.get<float>();
+    if (h.is_number()) {
+        const float now = h.get<float>();
+        if (health_ >= 0 && now < health_) {
+            float lost = health_ - now;
+            // Our own shot pays for the next shield; that is not damage.
+            if (firedLastFrame_) {
+                const nlohmann::json cost = ReadPath(w, "Player:BulletManager.schildEnergyCost");
+                if (cost.is_number()) lost = std::max(0.0f, lost - cost.get<float>());
+            }
+            stats_.damageTaken += lost;
+        }
+        health_ = now;
+    }
+
+    enemies_.clear();
+    bullets_.clear();
+    pickups_.clear();
+    std::map<GameObject*, Vec2> seenNow;
+    std::map<GameObject*, bool> projectiles;
+    for (GameObject* r : w.Roots())
+        Walk(r, [&](GameObject* o) {
+            const int layer = o->layer;
+            if (layer != kEnemyLayer && layer != kBossLayer && layer != kBulletLayer && layer != kPickupLayer) {
+                if (player_ && o->parent() == player_ && o->name().find("Projectile") != std::string::npos)
+                    projectiles[o] = true;
+                return;
+            }
+            // An enemy's parts share its layer: take the topmost object of the layer.
+            if (o->parent() && o->parent()->layer == layer) return;
+            const Vec2 p = o->transform().position();
+            Vec2 v{};
+            if (auto it = lastPos_.find(o); it != lastPos_.end() && dt > 0) v = (p - it->second) / dt;
+            seenNow[o] = p;
+            Seen s{o, p, v, layer, o->tag == "BombBug", o->name().find("Sniper") != std::string::npos};
+            if (layer == kBulletLayer) bullets_.push_back(s);
+            else if (layer == kPickupLayer) pickups_.push_back(s);
+            else enemies_.push_back(s);
+        });
+    lastPos_ = std::move(seenNow);
+
+    // A shot that vanished next to an enemy hit it.
+    for (auto it = shots_.begin(); it != shots_.end();) {
+        if (projectiles.count(it->first)) {
+            it->second = it->first->transform().position();
+            ++it;
+            continue;
+        }
+        for (const Seen& e : enemies_)
+            if (Vec2::Distance(e.position, it->second) < 2.0f) {
+                ++stats_.hits;
+                break;
+            }
+        it = shots_.erase(it);
+    }
+    for (auto& [o, _] : projectiles)
+        if (!shots_.count(o)) shots_[o] = o->transform().position();
+}
+
+std::vector<Action> Autopilot::Decide(engine::World& w, double now, float dt) {
+    std::vector<Action> out;
+    now_ = now;
+    firedLastFrame_ = firedThisFrame_;
+    firedThisFrame_ = false;
+    if (finished_) return out;
+    Look(w, dt);
+    if (!player_) return out;
+    stats_.gameTime += static_cast<double>(dt) * engine::Time::timeScale;
+
+    if (dead_) {
+        if (deadSince_ < 0) {
+            deadSince_ = now;
+            ++stats_.deaths;
+        }
+        // No advert: take the restart the death screen offers, if it offers one.
+        if (now - deadSince_ > 1.0) {
+            for (GameObject* r : w.Roots())
+                Walk(r, [&](GameObject* o) {
+                    if (!out.empty() || o->name().find("Restart") == std::string::npos) return;
+                    if (o->Path().rfind("DiedMenu", 0) != 0) return;
+                    Action a;
+                    a.kind = Action::Kind::Click;
+                    a.target = o->Path();
+                    out.push_back(a);
+                });
+            deadSince_ = now + 1e9;  // once
+        }
+        return out;
+    }
+    deadSince_ = -1;
+
+    if (!control_) {
+        stick_ = {};
+        aimFrames_ = 0;
+        firePending_ = false;
+        dashIn_ = -1;
+        return out;
+    }
+
+    // A planned dash: the stick was set last frame, so the dash follows it now.
+    if (dashIn_ == 0) {
+        Press(out, "PlayerUI/DashButton");
+        lastDash_ = now;
+        dashIn_ = -1;
+        return out;
+    }
+    if (dashIn_ > 0) {
+        --dashIn_;
+        return out;
+    }
+
+    if (Dodge(w, out)) return out;
+
+    // Aim held long enough for a physics step to take it: fire.
+    if (firePending_) {
+        if (shieldUp_) {
+            Press(out, "PlayerUI/FireButton");
+            ++stats_.shotsFired;
+            firedThisFrame_ = true;
+        }
+        firePending_ = false;
+        aimFrames_ = 0;
+        return out;
+    }
+    if (aimFrames_ > 0) {
+        ++aimFrames_;
+        if (aimFrames_ >= 3) firePending_ = true;
+        return out;
+    }
+
+    bool fighting = false;
+    for (const Seen& e : enemies_)
+        if (Vec2::Distance(e.position, me_) < 30 && (e.layer == kBossLayer || Clear(w, me_, e.position) ||
+                                                      Vec2::Distance(e.position, me_) < 16))
+            fighting = true;
+    if (fighting) Fight(w, out, now);
+    else Travel(w, out);
+    mode_ = fighting ? "fight" : "travel";
+    return out;
+}
+
+bool Autopilot::Clear(engine::World& w, Vec2 a, Vec2 b) const {
+    (void)w;
+    if (Vec2::Distance(a, b) < 1e-3f) return true;
+    return !engine::Physics2D::Linecast(a, b, kWallMask);
+}
+
+// The body is round: a walk is clear when its centre line and both flanks are.
+bool Autopilot::WalkClear(engine::World& w, Vec2 a, Vec2 b) const {
+    const Vec2 d = b - a;
+    if (d.SqrLength() < 1e-6f) return true;
+    const Vec2 n = Vec2{-d.y, d.x}.Normalized() * kBodyRadius;
+    return Clear(w, a, b) && Clear(w, a + n, b + n) && Clear(w, a - n, b - n);
+}
+
+void Autopilot::Stick(std::vector<Action>& out, Vec2 dir) {
+    Vec2 d = dir.SqrLength() < 1e-8f ? Vec2{} : dir.Normalized();
+    if (d == stick_) return;
+    stick_ = d;
+    Action a;
+    a.kind = Action::Kind::Joystick;
+    a.value = nlohmann::json::array({d.x, d.y});
+    out.push_back(a);
+}
+
+void Autopilot::Press(std::vector<Action>& out, const char* button) {
+    Action a;
+    a.kind = Action::Kind::Click;
+    a.target = button;
+    out.push_back(a);
+}
+
+// Bullets about to land and bugs about to blow: step aside, with a dash when it is close.
+bool Autopilot::Dodge(engine::World& w, std::vector<Action>& out) {
+    (void)w;
+    Vec2 away{};
+    bool urgent = false;
+    for (const Seen& b : bullets_) {
+        const float speed = b.velocity.Length();
+        if (speed < 0.5f) continue;
+        const Vec2 dir = b.velocity / speed;
+        const Vec2 rel = me_ - b.position;
+        const float along = Vec2::Dot(rel, dir);
+        if (along < 0) continue;  // gone past
+        const float t = along / speed;
+        const float miss = Cross(dir, rel);
+        if (t > 0.6f || std::fabs(miss) > 0.9f) continue;
+        if (!Clear(w, b.position, me_)) continue;
+        // Off the lane, on the side we already stand.
+        const Vec2 side = Vec2{-dir.y, dir.x} * (miss >= 0 ? 1.0f : -1.0f);
+        away += side * (1.0f / std::max(0.05f, t));
+        if (t < 0.3f && !shieldUp_) urgent = true;
+    }
+    for (const Seen& e : enemies_) {
+        if (!e.bug) continue;
+        const float d = Vec2::Distance(e.position, me_);
+        if (d > 2.6f) continue;
+        away += (me_ - e.position).Normalized() * (3.0f / std::max(0.3f, d));
+        urgent = true;
+    }
+    if (away.SqrLength() < 1e-6f) return false;
+    Vec2 dir = away.Normalized();
+    // Do not dash into a wall: turn along it.
+    if (!WalkClear(w, me_, me_ + dir * 2.0f)) {
+        const Vec2 l{-dir.y, dir.x};
+        if (WalkClear(w, me_, me_ + l * 2.0f)) dir = l;
+        else if (WalkClear(w, me_, me_ - l * 2.0f)) dir = -l;
+        else if (WalkClear(w, me_, me_ - dir * 2.0f)) dir = -dir;
+    }
+    Stick(out, dir);
+    aimFrames_ = 0;
+    firePending_ = false;
+    if (urgent && now_ - lastDash_ > 0.5) dashIn_ = 0;
+    return true;
+}
+
+void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
+    (void)now;
+    // Target: the nearest enemy in sight, bugs first when they come close.
+    const Seen* target = nullptr;
+    float best = 1e9f;
+    for (const Seen& e : enemies_) {
+        const float d = Vec2::Distance(e.position, me_);
+        if (d > 18 || !Clear(w, me_, e.position)) continue;
+        const float score = d - (e.bug && d < 7 ? 10.0f : 0.0f) - (e.layer == kBossLayer ? 2.0f : 0.0f);
+        if (score < best) best = score, target = &e;
+    }
+    if (target && shieldUp_) {
+        // Lead a moving target: where it will be when the shot gets there.
+        Vec2 at = target->position;
+        for (int i = 0; i < 3; ++i) {
+            const float t = Vec2::Distance(at, me_) / kShotSpeed;
+            at = target->position + target->velocity * std::min(t, 1.0f);
+        }
+        if (Clear(w, me_, at)) {
+            aimDir_ = OffAxis(at - me_);
+            stick_ = {};  // force the action out
+            Stick(out, aimDir_);
+            aimFrames_ = 1;
+            return;
+        }
+    }
+    // Shield up and nothing in sight: walk towards the nearest foe until one shows.
+    if (shieldUp_ && !target) {
+        const Seen* near = nullptr;
+        float nd = 1e9f, bug = 1e9f;
+        for (const Seen& e : enemies_) {
+            const float d = Vec2::Distance(e.position, me_);
+            if (d < nd) nd = d, near = &e;
+            if (e.bug) bug = std::min(bug, d);
+        }
+        if (near && bug > 4) {
+            goal_ = near->position;
+            Stick(out, Steer(w, near->position));
+            return;
+        }
+    }
+    // Keep to a chosen spot for a moment, so two equal spots do not make us dither.
+    if (now_ > spotUntil_ || Vec2::Distance(spot_, me_) < 0.4f) {
+        spot_ = BestSpot(w, target);
+        spotUntil_ = now_ + 0.5;
+    }
+    const Vec2 spot = spot_;
+    goal_ = spot;
+    if (Vec2::Distance(spot, me_) < 0.3f) Stick(out, {});
+    else Stick(out, Steer(w, spot));
+}
+
+// Where to stand now: away from bugs, in sight of the target with the shield up, out of every
+// gun's sight with it down.
+Vec2 Autopilot::BestSpot(engine::World& w, const Seen* target) {
+    Vec2 best = me_;
+    float bestScore = -1e9f;
+    const engine::NavWorld& nav = w.navigation();
+    for (int ring = 0; ring <= 2; ++ring) {
+        const int n = ring == 0 ? 1 : 12;
+        for (int k = 0; k < n; ++k) {
+            const float r = ring * 2.0f;
+            const float a = static_cast<float>(k) * 6.2831853f / n;
+            const Vec2 c = me_ + Vec2{std::cos(a), std::sin(a)} * r;
+            if (ring > 0) {
+                Vec2 onMesh;
+                if (nav.hasMesh() && (!nav.NearestPoint(c, &onMesh, 0.3f) || Vec2::Distance(onMesh, c) > 0.3f))
+                    continue;
+                if (!WalkClear(w, me_, c)) continue;
+            }
+            float score = -0.2f * r;  // staying put is cheap
+            for (const Seen& e : enemies_) {
+                const float d = Vec2::Distance(e.position, c);
+                if (e.bug) {
+                    if (d < 5) score -= (5 - d) * 6;
+                    continue;
+                }
+                const bool sight = Clear(w, e.position, c);
+                if (!shieldUp_ && sight && d < 25) score -= e.sniper ? 8 : 5;
+                if (d < 3) score -= (3 - d) * 4;
+            }
+            for (const Seen& b : bullets_) {
+                const float d = Vec2::Distance(b.position, c);
+                if (d < 2) score -= (2 - d) * 2;
+            }
+            if (shieldUp_) {
+                // Close in on the nearest foe, to a shooting distance, with a clear line.
+                const Seen* t = target;
+                if (!t) {
+                    float nd = 1e9f;
+                    for (const Seen& e : enemies_)
+                        if (float d = Vec2::Distance(e.position, me_); d < nd) nd = d, t = &e;
+                }
+                if (t) {
+                    const float d = Vec2::Distance(t->position, c);
+                    if (Clear(w, t->position, c)) score += 6;
+                    score -= std::fabs(d - 7) * 0.8f;
+                }
+            } else if (health_ >= 0 && health_ < maxHealth_ * 0.5f) {
+                for (const Seen& p : pickups_) score -= Vec2::Distance(p.position, c) * 0.3f;
+            }
+            if (score > bestScore) bestScore = score, best = c;
+        }
+    }
+    return best;
+}
+
+// The direction to walk towards goal: along the navigation path when the mesh joins us,
+// straight otherwise.
+Vec2 Autopilot::Steer(engine::World& w, Vec2 goal) {
+    const engine::NavWorld& nav = w.navigation();
+    if (WalkClear(w, me_, goal)) return goal - me_;
+    if (nav.hasMesh()) {
+        const std::vector<Vec2> path = nav.FindPath(me_, goal);
+        for (size_t i = 1; i < path.size(); ++i)
+            if (Vec2::Distance(path[i], me_) > 0.25f) return path[i] - me_;
+    }
+    return goal - me_;
+}
+
+Vec2 Autopilot::NextGoal(engine::World& w, bool* have) {
+    *have = true;
+    auto done = [&](const std::string& p) { return std::find(reached_.begin(), reached_.end(), p) != reached_.end(); };
+    auto reach = [&](const std::string& p, GameObject* o, float r) {
+        if (Vec2::Distance(o->transform().position(), me_) < r) reached_.push_back(p);
+    };
+    // Health first, when it runs low and a pickup lies about.
+    if (health_ >= 0 && health_ < maxHealth_ * 0.4f && !pickups_.empty()) {
+        const Seen* n = nullptr;
+        float nd = 1e9f;
+        for (const Seen& p : pickups_)
+            if (float d = Vec2::Distance(p.position, me_); d < nd && d < 25) nd = d, n = &p;
+        if (n) return n->position;
+    }
+    for (int k = 1; k <= 9; ++k) {
+        const std::string room = "Room" + std::to_string(k);
+        GameObject* r = Find(w, room);
+        if (!r) continue;
+        if (GameObject* u = Find(w, room + "/UnlockSpot"); u && !done(room + "/UnlockSpot")) {
+            if (shieldUp_) reached_.push_back(room + "/UnlockSpot");
+            else {
+                reach(room + "/UnlockSpot", u, 0.4f);
+                if (!done(room + "/UnlockSpot")) return u->transform().position();
+            }
+        }
+        if (GameObject* e = w.FindPath(room + "/EntryTrigger"); e && !done(room + "/EntryTrigger")) {
+            if (Find(w, room + "/Enemies") || Find(w, room + "/ExitOpenTrigger")) reached_.push_back(room + "/EntryTrigger");
+            else {
+                reach(room + "/EntryTrigger", e, 0.6f);
+                if (!done(room + "/EntryTrigger")) return e->transform().position();
+            }
+        }
+        if (GameObject* x = w.FindPath(room + "/ExitOpenTrigger"); x && !done(room + "/ExitOpenTrigger")) {
+            if (!Active(x)) {
+                // The room is not cleared yet: wait in the middle of it.
+                *have = false;
+                return me_;
+            }
+            reach(room + "/ExitOpenTrigger", x, 0.6f);
+            if (!done(room + "/ExitOpenTrigger")) return x->transform().position();
+        }
+    }
+    if (GameObject* e = Find(w, "Exit")) return e->transform().position();
+    *have = false;
+    return me_;
+}
+
+void Autopilot::Travel(engine::World& w, std::vector<Action>& out) {
+    bool have = false;
+    const Vec2 goal = NextGoal(w, &have);
+    goal_ = goal;
+    if (!have) {
+        Stick(out, {});
+        return;
+    }
+    if (GameObject* e = Find(w, "Exit"); e && Vec2::Distance(e->transform().position(), me_) < 0.8f) {
+        // A scene without a loader of the next level ends here.
+        if (exitSince_ < 0) exitSince_ = now_;
+        if (now_ - exitSince_ > 2.0 && !w.FindFirstByTypeName("LoadNxtLV")) finished_ = true;
+    }
+    // Through an opened door the mesh does not reach (it was a wall when the mesh was built):
+    // walk straight across.
+    if (crossingUntil_ > now_) {
+        Stick(out, crossDir_);
+        return;
+    }
+    const engine::NavWorld& nav = w.navigation();
+    Vec2 dir = Steer(w, goal);
+    if (nav.hasMesh() && !WalkClear(w, me_, goal)) {
+        const std::vector<Vec2> path = nav.FindPath(me_, goal);
+        const bool joins = !path.empty() && Vec2::Distance(path.back(), goal) < 1.0f;
+        if (!joins) {
+            // The nearest opened door on our way.
+            float nd = 1e9f;
+            Vec2 door{};
+            bool found = false;
+            for (const auto& [p, at] : doorsAtLoad_) {
+                GameObject* d = w.FindPath(p);
+                const bool open = !d || !Active(d) || Vec2::Distance(d->transform().position(), at) > 2.0f;
+                if (!open) continue;
+                const float dd = Vec2::Distance(at, me_) + Vec2::Distance(at, goal);
+                if (dd < nd) nd = dd, door = at, found = true;
+            }
+            if (found) {
+                if (Vec2::Distance(door, me_) < 1.6f) {
+                    crossDir_ = (door - me_).Normalized();
+                    // Aim through the door's middle, on to the far side.
+                    crossingUntil_ = now_ + 0.55;
+                    dir = crossDir_;
+                } else {
+                    dir = Steer(w, door);
+                }
+            } else if (!path.empty()) {
+                dir = Steer(w, path.back());
+            }
+        }
+    }
+    Stick(out, dir);
+}
+
+}  // namespace app::autopilot

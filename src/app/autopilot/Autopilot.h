@@ -1,0 +1,111 @@
+#pragma once
+// The bot. It looks at the running world the way a player looks at the screen: object
+// positions, names, layers and tags, wall ray casts, the navigation mesh, the health bar's
+// value, whether the shield and the on-screen controls are showing. It answers with the
+// inputs a player has: the joystick's deflection and clicks of the play and menu buttons,
+// returned as script actions so the runner applies them like any other input (and a
+// recording can replay them).
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/Script.h"
+#include "engine/Math.h"
+
+namespace engine {
+class World;
+class GameObject;
+}  // namespace engine
+
+namespace app::autopilot {
+
+struct LevelStats {
+    int scene = -1;
+    double startedAt = 0;     // run time of the scene's load
+    double gameTime = 0;      // scaled seconds played in the level
+    int deaths = 0;
+    double damageTaken = 0;   // health lost to enemies (the shield's own cost not counted)
+    int shotsFired = 0;
+    int hits = 0;
+};
+
+class Autopilot {
+public:
+    // Called when a scene has loaded (a restart of the same level counts as a death).
+    void OnSceneLoaded(engine::World& w, int buildIndex, double now);
+    // The inputs for this frame, decided from what the world shows now. now: run seconds.
+    std::vector<Action> Decide(engine::World& w, double now, float dt);
+
+    // The level is done: its exit reached (a scene without a loader of the next level), or a
+    // different scene loaded.
+    bool levelFinished() const { return finished_; }
+    const LevelStats& stats() const { return stats_; }
+    // Levels left behind, in order (the current one is stats()).
+    const std::vector<LevelStats>& history() const { return history_; }
+
+    // What it sees and wants, for the trace: position, health, shield, mode.
+    nlohmann::json Status() const;
+
+private:
+    struct Seen {
+        engine::GameObject* object;
+        engine::Vec2 position;
+        engine::Vec2 velocity;
+        int layer;
+        bool bug;
+        bool sniper;
+    };
+
+    void Look(engine::World& w, float dt);
+    void Fight(engine::World& w, std::vector<Action>& out, double now);
+    void Travel(engine::World& w, std::vector<Action>& out);
+    bool Dodge(engine::World& w, std::vector<Action>& out);
+    engine::Vec2 NextGoal(engine::World& w, bool* have);
+    engine::Vec2 Steer(engine::World& w, engine::Vec2 goal);
+    engine::Vec2 BestSpot(engine::World& w, const Seen* target);
+    bool Clear(engine::World& w, engine::Vec2 a, engine::Vec2 b) const;
+    bool WalkClear(engine::World& w, engine::Vec2 a, engine::Vec2 b) const;
+    void Stick(std::vector<Action>& out, engine::Vec2 dir);
+    void Press(std::vector<Action>& out, const char* button);
+
+    LevelStats stats_;
+    std::vector<LevelStats> history_;
+    bool finished_ = false;
+    int scene_ = -1;
+
+    // What the last look saw.
+    engine::GameObject* player_ = nullptr;
+    engine::Vec2 me_{};
+    bool shieldUp_ = false;
+    bool control_ = false;
+    bool dead_ = false;
+    float health_ = 0;
+    float maxHealth_ = 100;
+    std::vector<Seen> enemies_, bullets_, pickups_;
+    std::map<engine::GameObject*, engine::Vec2> lastPos_;
+    std::map<std::string, engine::Vec2> doorsAtLoad_;  // door path -> where it stood
+    std::vector<std::string> reached_;                 // goals already walked onto
+    std::map<engine::GameObject*, engine::Vec2> shots_;  // our projectiles in flight
+
+    // Input state.
+    engine::Vec2 stick_{};
+    int aimFrames_ = 0;        // frames the aim has been held before firing
+    engine::Vec2 aimDir_{};
+    bool firePending_ = false;
+    int dashIn_ = -1;          // frames until the planned dash click
+    double lastDash_ = -10;
+    double exitSince_ = -1;
+    double deadSince_ = -1;
+    bool firedThisFrame_ = false;
+    bool firedLastFrame_ = false;
+    double crossingUntil_ = -1;
+    engine::Vec2 crossDir_{};
+    double now_ = 0;
+    std::string mode_;
+    engine::Vec2 spot_{};
+    double spotUntil_ = -1;
+    engine::Vec2 goal_{};
+};
+
+}  // namespace app::autopilot
