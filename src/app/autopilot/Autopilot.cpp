@@ -53,11 +53,12 @@ Vec2 OffAxis(Vec2 d) {
 }  // namespace
 
 void Autopilot::OnSceneLoaded(engine::World& w, int buildIndex, double now) {
-    const bool restart = buildIndex == scene_ && !finished_;
+    const bool restart = started_ && buildIndex == scene_ && !finished_;
     if (restart) {
         // The death that led here was counted when the panel showed; the level runs on.
     } else {
-        if (scene_ >= 0) history_.push_back(stats_);
+        if (started_) history_.push_back(stats_);
+        started_ = true;
         stats_ = LevelStats{};
         stats_.scene = buildIndex;
         stats_.startedAt = now;

@@ -73,6 +73,7 @@ private:
     std::vector<LevelStats> history_;
     bool finished_ = false;
     int scene_ = -1;
+    bool started_ = false;
 
     // What the last look saw.
     engine::GameObject* player_ = nullptr;
