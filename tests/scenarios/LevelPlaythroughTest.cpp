@@ -6,6 +6,7 @@
 // the level file itself, so a level whose rooms cannot be cleared fails here by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -33,6 +34,60 @@ void Positions(const json& objects, const std::string& parent, double px, double
     }
 }
 
+// A level's scripted run from time t: put on each room's entry trigger, shoot down what lives,
+// then put on the exit. Adds the actions, and the room doors to watch with the times by which
+// they must be open; returns the time the exit is reached.
+struct LevelPlan {
+    std::map<std::string, std::array<double, 2>> at;   // object positions of the level
+    std::vector<std::pair<int, double>> cleared;        // room, time by which its door must be open
+    double exitAt = 0;
+};
+
+LevelPlan PlanLevel(int level, double t, json& actions, json& watch) {
+    LevelPlan plan;
+    const std::string file = kScenes + "level" + std::to_string(level) + ".json";
+    std::ifstream in(file);
+    EXPECT_TRUE(in) << file;
+    if (!in) return plan;
+    Positions(json::parse(in)["objects"], "", 0, 0, plan.at);
+    auto& at = plan.at;
+    auto put = [&](double when, const std::string& path) {
+        EXPECT_TRUE(at.count(path)) << path;
+        actions.push_back({{"at", when}, {"set", "Player.position"}, {"value", {at[path][0], at[path][1]}}});
+    };
+    // Level 1's shield chamber opens its door without a fight: the unlock (pull, two waits)
+    // and the cleared sequence it starts take about 6 s.
+    if (at.count("Room1/UnlockSpot") && !at.count("Room1/EntryTrigger")) {
+        put(t, "Room1/UnlockSpot");
+        t += 7;
+        put(t, "Room1/ExitOpenTrigger");
+        t += 2;
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const std::string room = "Room" + std::to_string(k);
+        if (!at.count(room + "/EntryTrigger")) continue;
+        const std::string door = room + "/ExitDoor.position";
+        if (std::find(watch.begin(), watch.end(), json(door)) == watch.end()) watch.push_back(door);
+        put(t, room + "/EntryTrigger");
+        // The entry sequence hands control back after 3 s; then shoot down what lives.
+        for (double s = t + 3.5; s < t + 13; s += 0.25) {
+            actions.push_back({{"at", s}, {"call", ":EnemyLives.DamageEnemy"}, {"args", {500}}});
+            actions.push_back({{"at", s}, {"call", ":BossLives.DamageBoss"}});
+        }
+        t += 20;
+        plan.cleared.push_back({k, t - 0.5});
+    }
+    put(t, "Exit");
+    plan.exitAt = t;
+    return plan;
+}
+
+// Shots at a room that is already clear find nobody; any other error line is a fault.
+bool ExpectedError(const json& l) {
+    const std::string text = l["text"].get<std::string>();
+    return text.find("no active EnemyLives") != std::string::npos || text.find("no active BossLives") != std::string::npos;
+}
+
 struct LevelCase {
     int level;
     int rooms;  // combat rooms, numbered from the first that has an entry trigger
@@ -42,46 +97,14 @@ class LevelPlaythrough : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(LevelPlaythrough, EveryRoomClearsAndTheExitLeadsOn) {
     const LevelCase c = GetParam();
-    const std::string file = kScenes + "level" + std::to_string(c.level) + ".json";
-    std::ifstream in(file);
-    ASSERT_TRUE(in) << file;
-    const json scene = json::parse(in);
-    std::map<std::string, std::array<double, 2>> at;
-    Positions(scene["objects"], "", 0, 0, at);
-
     json actions = json::array();
     json watch = json::array({":CombatRaumManager.enemyCounter", ":CombatRaumManager.bombCounter",
                               "Player:Player_Movement.HasPlayerControl"});
-    auto put = [&](double t, const std::string& path) {
-        ASSERT_TRUE(at.count(path)) << path;
-        actions.push_back({{"at", t}, {"set", "Player.position"}, {"value", {at[path][0], at[path][1]}}});
-    };
-    double t = 0.5;
-    // Level 1's shield chamber opens its door without a fight: the unlock (pull, two waits)
-    // and the cleared sequence it starts take about 6 s.
-    if (at.count("Room1/UnlockSpot") && !at.count("Room1/EntryTrigger")) {
-        put(t, "Room1/UnlockSpot");
-        t += 7;
-        put(t, "Room1/ExitOpenTrigger");
-        t += 2;
-    }
-    std::vector<std::pair<int, double>> cleared;  // room, time by which its door must be open
-    for (int k = 1; k <= 3; ++k) {
-        const std::string room = "Room" + std::to_string(k);
-        if (!at.count(room + "/EntryTrigger")) continue;
-        watch.push_back(room + "/ExitDoor.position");
-        put(t, room + "/EntryTrigger");
-        // The entry sequence hands control back after 3 s; then shoot down what lives.
-        for (double s = t + 3.5; s < t + 13; s += 0.25) {
-            actions.push_back({{"at", s}, {"call", ":EnemyLives.DamageEnemy"}, {"args", {500}}});
-            actions.push_back({{"at", s}, {"call", ":BossLives.DamageBoss"}});
-        }
-        t += 20;
-        cleared.push_back({k, t - 0.5});
-    }
+    LevelPlan plan = PlanLevel(c.level, 0.5, actions, watch);
+    auto& at = plan.at;
+    const auto& cleared = plan.cleared;
     ASSERT_EQ(static_cast<int>(cleared.size()), c.rooms);
-    put(t, "Exit");
-    t += 3;  // the exit's fade-out, then the next scene
+    const double t = plan.exitAt + 3;  // the exit's fade-out, then the next scene
 
     testing_support::TempAssets out;
     const std::string script = out.Write("play.json", json{{"actions", actions}, {"watch", watch}, {"every", 0.25}}.dump());
@@ -95,11 +118,7 @@ TEST_P(LevelPlaythrough, EveryRoomClearsAndTheExitLeadsOn) {
     std::vector<int> scenes;
     for (const auto& l : TraceLines(trace)) {
         if (l.contains("scene")) scenes.push_back(l["scene"].get<int>());
-        // Shots at a room that is already clear find nobody; anything else is a fault.
-        if (l.contains("log") && l["log"] == "error" &&
-            l["text"].get<std::string>().find("no active EnemyLives") == std::string::npos &&
-            l["text"].get<std::string>().find("no active BossLives") == std::string::npos)
-            ADD_FAILURE() << l.dump();
+        if (l.contains("log") && l["log"] == "error" && !ExpectedError(l)) ADD_FAILURE() << l.dump();
         if (l.contains("watch")) ws.push_back({l["t"].get<double>(), l["watch"]});
     }
     ASSERT_FALSE(ws.empty());
@@ -127,5 +146,38 @@ TEST_P(LevelPlaythrough, EveryRoomClearsAndTheExitLeadsOn) {
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough,
                          ::testing::Values(LevelCase{1, 2}, LevelCase{2, 2}, LevelCase{3, 3}, LevelCase{4, 2}, LevelCase{5, 2}),
                          [](const auto& p) { return "Level" + std::to_string(p.param.level); });
+
+}  // namespace
+
+namespace {
+
+// The whole game as a player goes through it: Play on the main menu, the five levels one after
+// the other, each through its exit, and back at the menu the credits.
+TEST(GameRun, FromTheMenuThroughAllFiveLevelsToTheCredits) {
+    json actions = json::array({{{"at", 0.5}, {"click", "MainMenu/PlayButton"}}});
+    json watch = json::array({"MainMenu/CreditsPanel.active"});
+    double t = 0.5 + 0.6 + 1.0;  // the fade-out, the load, a moment of the new level
+    for (int level = 1; level <= 5; ++level) t = PlanLevel(level, t, actions, watch).exitAt + 0.6 + 1.0;
+    t += 1;
+
+    testing_support::TempAssets out;
+    const std::string script = out.Write("run.json", json{{"actions", actions}, {"watch", watch}, {"every", 0.5}}.dump());
+    const std::string trace = out.root() + "/t.jsonl";
+    auto r = RunGame({"--headless", "--scene", "0", "--seconds", std::to_string(t), "--script", script, "--trace", trace});
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<int> scenes;
+    json last, end;
+    for (const auto& l : TraceLines(trace)) {
+        if (l.contains("scene")) scenes.push_back(l["scene"].get<int>());
+        if (l.contains("watch")) last = l["watch"];
+        if (l.contains("end")) end = l["end"];
+        // A watched path of a scene not loaded yet reads null; errors other than stray shots fail.
+        if (l.contains("log") && l["log"] == "error" && !ExpectedError(l)) ADD_FAILURE() << l.dump();
+    }
+    EXPECT_EQ(scenes, (std::vector<int>{0, 1, 2, 3, 4, 5, 0}));
+    EXPECT_EQ(last["MainMenu/CreditsPanel.active"], true) << "the finished game opens the credits";
+    for (int level = 1; level <= 5; ++level)
+        EXPECT_EQ(end["prefs"]["isDone" + std::to_string(level)], 1) << "level " << level << " finished";
+}
 
 }  // namespace
