@@ -29,6 +29,7 @@ protected:
         engine::platform::StopServices();  // fresh in-memory services on the real assets
         engine::Input::Reset();
         engine::audio::SetBackend(std::make_unique<engine::SilentAudioBackend>());
+        if (logId_ >= 0) engine::log::RemoveListener(logId_);  // a test that loads twice keeps one
         logId_ = engine::log::AddListener([this](engine::log::Level l, const std::string& t) {
             (l == engine::log::Level::Error ? errors : infos).push_back(t);
         });
@@ -43,6 +44,7 @@ protected:
     void TearDown() override {
         world.reset();
         engine::log::RemoveListener(logId_);
+        logId_ = -1;
         engine::Time::timeScale = 1;
     }
 
@@ -82,7 +84,7 @@ protected:
     std::vector<std::string> errors, infos;
 
 private:
-    int logId_ = 0;
+    int logId_ = -1;
     engine::ui::UISystem ui_;
     engine::NullRenderer renderer_{{1280, 720}};
 };

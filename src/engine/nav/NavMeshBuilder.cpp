@@ -11,6 +11,7 @@
 namespace engine {
 namespace {
 
+// A change to these constants or the build steps needs a new kFormat in NavMeshCache.cpp.
 // The ground is flat at height 0: a thin slab of voxels is all Recast needs in y.
 constexpr float kCellHeight = 0.1f;
 constexpr float kSlabHalfHeight = 0.5f;

@@ -13,6 +13,7 @@
 #include "engine/World.h"
 #include "engine/io/SceneLoader.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshCache.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CircleCollider.h"
 #include "engine/physics/EdgeCollider.h"
@@ -121,7 +122,7 @@ NavWorld::Mesh NavWorld::Prepare(const json& settings, const std::vector<GameObj
     m.settings = ReadNavSettings(settings["navigation"], sceneFile);
     std::vector<std::vector<Vec2>> walls;
     for (GameObject* root : roots) WallOutlines(*root, walls);
-    NavMeshBuild built = BuildNavMesh(m.settings, walls);
+    NavMeshBuild built = BuildNavMeshCached(m.settings, walls);  // read back when built before
     if (!built.mesh) throw SceneError(sceneFile + ": settings.navigation: " + built.error);
     m.mesh = std::move(built.mesh);
     m.polygons = built.polygons;

@@ -1,0 +1,24 @@
+#pragma once
+// Built meshes kept between runs in the user's cache folder ($XDG_CACHE_HOME/schildwacht, else
+// ~/.cache/schildwacht), so a level load reads its mesh instead of building it again. An entry is
+// keyed by the build's whole input (walkable area, agent radius, cell size, every wall's outline)
+// and a format version, all stored in the entry and compared whole on reading: an entry that does
+// not match, is cut short or cannot be read is built afresh and written over. Writes go through a
+// temporary file and a rename, so runs at the same time never read half an entry.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/nav/NavMeshBuilder.h"
+
+namespace engine {
+
+// BuildNavMesh through the cache.
+NavMeshBuild BuildNavMeshCached(const NavSettings& settings, const std::vector<std::vector<Vec2>>& walls);
+
+// The folder in use: the environment's unless set here (an empty string turns the cache off).
+void SetNavMeshCacheDir(std::optional<std::string> dir);
+std::string NavMeshCacheDir();
+
+}  // namespace engine
