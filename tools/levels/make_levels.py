@@ -572,7 +572,7 @@ def level5():
             "BoxCollider": {"size": [26, 18], "isTrigger": True},
             "DoorTrigger": {"isOpen": True, "combatDoor": "Room2/ExitDoor", "combatRaumManager": "RoomManager",
                             "RaumIndex": 2}}}
-        enemies = [{"name": "Boss", "template": "Boss", "position": [53, 0], "components": {
+        enemies = [{"name": "Boss", "template": "Boss", "position": [50.5, 0], "components": {
             "BossLives": {"bossEndTrigger": "Room2/EndTrigger", "bossHealthBar": "BossBar"},
             "BossBombs": {"bombSpawnPos": "Room2/BombHive"}}},
             {"name": "BossRoom", "components": {"BossRoomCompanion": {}}},
