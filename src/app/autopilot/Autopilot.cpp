@@ -299,9 +299,9 @@ bool Autopilot::Dodge(engine::World& w, std::vector<Action>& out) {
     for (const Seen& e : enemies_) {
         if (!e.bug) continue;
         const float d = Vec2::Distance(e.position, me_);
-        if (d > 2.6f) continue;
+        if (d > 3.0f) continue;
         away += (me_ - e.position).Normalized() * (3.0f / std::max(0.3f, d));
-        urgent = true;
+        if (d < 1.7f) urgent = true;
     }
     if (away.SqrLength() < 1e-6f) return false;
     Vec2 dir = away.Normalized();
@@ -327,10 +327,26 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
     for (const Seen& e : enemies_) {
         const float d = Vec2::Distance(e.position, me_);
         if (d > 18 || !Clear(w, me_, e.position)) continue;
-        const float score = d - (e.bug && d < 7 ? 10.0f : 0.0f) - (e.layer == kBossLayer ? 2.0f : 0.0f);
+        // Bugs only when they come close; the guns are what clear a room.
+        const float score = d + (e.bug ? (d < 5 ? -10.0f : 6.0f) : 0.0f) - (e.layer == kBossLayer ? 2.0f : 0.0f);
         if (score < best) best = score, target = &e;
     }
-    if (target && shieldUp_) {
+    // Each shot pays for the next shield: keep a reserve, unless a bug is about to blow.
+    bool threat = false;
+    for (const Seen& e : enemies_)
+        if (e.bug && Vec2::Distance(e.position, me_) < 4.5f) threat = true;
+    const bool canPay = health_ < 0 || health_ > 32 || (threat && health_ > 8);
+    // A bullet on the line of fire would eat the shot.
+    bool blocked = false;
+    if (target)
+        for (const Seen& b : bullets_) {
+            const Vec2 d = target->position - me_;
+            const float len = d.Length();
+            if (len < 1e-3f) break;
+            const float along = Vec2::Dot(b.position - me_, d / len);
+            if (along > 0.5f && along < len - 0.5f && std::fabs(Cross(d / len, b.position - me_)) < 0.5f) blocked = true;
+        }
+    if (target && shieldUp_ && canPay && !blocked) {
         // Lead a moving target: where it will be when the shot gets there.
         Vec2 at = target->position;
         for (int i = 0; i < 3; ++i) {
@@ -354,7 +370,7 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
             if (d < nd) nd = d, near = &e;
             if (e.bug) bug = std::min(bug, d);
         }
-        if (near && bug > 4) {
+        if (near && bug > 5 && (health_ < 0 || health_ > 32)) {
             goal_ = near->position;
             Stick(out, Steer(w, near->position));
             return;
@@ -393,18 +409,18 @@ Vec2 Autopilot::BestSpot(engine::World& w, const Seen* target) {
             for (const Seen& e : enemies_) {
                 const float d = Vec2::Distance(e.position, c);
                 if (e.bug) {
-                    if (d < 5) score -= (5 - d) * 6;
+                    if (d < 6) score -= (6 - d) * 6;
                     continue;
                 }
                 const bool sight = Clear(w, e.position, c);
-                if (!shieldUp_ && sight && d < 25) score -= e.sniper ? 8 : 5;
+                if ((!shieldUp_ || (health_ >= 0 && health_ <= 32)) && sight && d < 25) score -= e.sniper ? 8 : 5;
                 if (d < 3) score -= (3 - d) * 4;
             }
             for (const Seen& b : bullets_) {
                 const float d = Vec2::Distance(b.position, c);
                 if (d < 2) score -= (2 - d) * 2;
             }
-            if (shieldUp_) {
+            if (shieldUp_ && (health_ < 0 || health_ > 32)) {
                 // Close in on the nearest foe, to a shooting distance, with a clear line.
                 const Seen* t = target;
                 if (!t) {
@@ -417,7 +433,7 @@ Vec2 Autopilot::BestSpot(engine::World& w, const Seen* target) {
                     if (Clear(w, t->position, c)) score += 6;
                     score -= std::fabs(d - 7) * 0.8f;
                 }
-            } else if (health_ >= 0 && health_ < maxHealth_ * 0.5f) {
+            } else if (health_ >= 0 && health_ < maxHealth_ * 0.6f) {
                 for (const Seen& p : pickups_) score -= Vec2::Distance(p.position, c) * 0.3f;
             }
             if (score > bestScore) bestScore = score, best = c;
