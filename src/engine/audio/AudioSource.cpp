@@ -50,6 +50,7 @@ float AudioSource::EffectiveGain() const {
 }
 
 void AudioSource::Play() {
+    ++playRequests_;
     if (!isActiveAndEnabled()) return;
     const AudioClipPtr& data = PreparedClip();
     if (!data || data->frames() == 0) {

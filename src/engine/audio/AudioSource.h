@@ -29,6 +29,9 @@ public:
     // active and enabled, plays nothing.
     void Play();
     void Stop();
+    // How often Play was asked for, played or not: others can see a sound being started
+    // (feel effects follow the game's sounds) without the game telling them.
+    unsigned long long playRequests() const { return playRequests_; }
     bool isPlaying() const;
     // Seconds into the clip (at its own speed, before pitch); 0 when not playing.
     float time() const;
@@ -56,6 +59,7 @@ protected:
 
 private:
     VoiceId voice_ = kNoVoice;
+    unsigned long long playRequests_ = 0;
     float appliedGain_ = -1;
     AudioClipPtr prepared_;
     AudioClipPtr preparedFrom_;  // held, so a new clip at a freed address is never taken for it

@@ -4,7 +4,9 @@
 
 #include "engine/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FlashOverlay.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/ParticleEmitter.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TrailRenderer.h"
 
@@ -14,6 +16,7 @@ CameraView RenderSystem::ViewOf(const World& world, Vec2 pixels) {
     CameraView v;
     if (const Camera* cam = Camera::main(world)) v = cam->view();
     v.pixels = pixels;
+    v.centre = v.centre + CameraShake::Offset();
     return v;
 }
 
@@ -32,6 +35,8 @@ void RenderSystem::Draw(World& world, Renderer& renderer) {
     collect(world.FindAll<SpriteRenderer>());
     collect(world.FindAll<LineRenderer>());
     collect(world.FindAll<TrailRenderer>());
+    collect(world.FindAll<ParticleEmitter>());
+    collect(world.FindAll<FlashOverlay>());
     std::sort(items.begin(), items.end(), [](const WorldRenderer* a, const WorldRenderer* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->creationIndex() < b->creationIndex();

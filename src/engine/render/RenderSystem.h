@@ -19,7 +19,7 @@ class World;
 class RenderSystem {
 public:
     static void Draw(World& world, Renderer& renderer);
-    // The view the main camera gives on an output of this size.
+    // The view the main camera gives on an output of this size, moved by any CameraShake.
     static CameraView ViewOf(const World& world, Vec2 pixels);
 };
 

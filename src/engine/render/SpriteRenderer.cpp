@@ -61,6 +61,19 @@ void SpriteRenderer::Draw(Renderer& r, const CameraView& view) {
     if (shape.shape) DrawSpriteShape(r, *shape.shape, at, color);
 }
 
+void SpriteRenderer::DrawSilhouette(Renderer& r, const CameraView& view, Color c) const {
+    if (color.a <= 0 || c.a <= 0) return;
+    const SpritePlacement at = Placement(view);
+    if (!image.empty() || !shape.shape) {
+        const Vec2 s = transform().lossyScale();
+        const float ppu = view.PixelsPerUnit();
+        const float rad = 0.5f * std::min(std::fabs(size.x * s.x), std::fabs(size.y * s.y)) * ppu;
+        r.FillCircle(at.origin, rad, c);
+        return;
+    }
+    DrawSpriteShape(r, *shape.shape, at, c, true);
+}
+
 void SpriteRenderer::Reflect(Type<SpriteRenderer>& t) {
     t.field("shape", &SpriteRenderer::shape)
         .field("image", &SpriteRenderer::image)

@@ -23,6 +23,9 @@ public:
     bool SetShape(const std::string& name);
 
     void Draw(Renderer& r, const CameraView& view) override;
+    // The sprite's outline filled with one colour, over where it is drawn (hit flashes). An
+    // image sprite gets a soft oval of the colour over its box.
+    void DrawSilhouette(Renderer& r, const CameraView& view, Color c) const;
     static void Reflect(Type<SpriteRenderer>& t);
 
 private:

@@ -246,7 +246,7 @@ void Codec<ImageRef>::Read(const json& v, ImageRef& out, LoadContext& ctx) {
     out.name = n;
 }
 
-void DrawSpriteShape(Renderer& r, const SpriteShape& shape, const SpritePlacement& at, Color tint) {
+void DrawSpriteShape(Renderer& r, const SpriteShape& shape, const SpritePlacement& at, Color tint, bool flat) {
     // A circle stays a circle only under uniform scale; otherwise it becomes a polygon.
     const float lx = at.axisX.Length(), ly = at.axisY.Length();
     const bool uniform = std::fabs(lx - ly) <= 0.01f * std::max(lx, ly) &&
@@ -254,7 +254,7 @@ void DrawSpriteShape(Renderer& r, const SpriteShape& shape, const SpritePlacemen
     const float scale = (lx + ly) * 0.5f;
     std::vector<Vec2> pts;
     for (const ShapePrimitive& p : shape.primitives) {
-        const Color c = MultiplyColor(p.color, tint);
+        const Color c = flat ? Color{tint.r, tint.g, tint.b, p.color.a * tint.a} : MultiplyColor(p.color, tint);
         if (c.a <= 0) continue;
         switch (p.kind) {
             case ShapePrimitive::Kind::Circle:

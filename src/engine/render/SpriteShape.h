@@ -86,8 +86,9 @@ struct SpritePlacement {
     Vec2 Map(Vec2 p) const { return origin + axisX * p.x + axisY * p.y; }
 };
 
-// Draws the shape with every layer's colour multiplied by tint.
-void DrawSpriteShape(Renderer& r, const SpriteShape& shape, const SpritePlacement& at, Color tint);
+// Draws the shape with every layer's colour multiplied by tint; flat draws every layer in
+// tint itself (its alpha times the layer's), a silhouette, as a hit flash wants.
+void DrawSpriteShape(Renderer& r, const SpriteShape& shape, const SpritePlacement& at, Color tint, bool flat = false);
 
 inline Color MultiplyColor(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
