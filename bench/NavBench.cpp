@@ -6,12 +6,14 @@
 #include "BenchLevel.h"
 
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/Reflection.h"
 #include "BenchSupport.h"
 #include "engine/World.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/physics/BoxCollider.h"
 
@@ -68,15 +70,35 @@ void BM_Chase200Agents(benchmark::State& state) {
 }
 BENCHMARK(BM_Chase200Agents)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The mesh a level load needs, 60 x 40 units with cell size 0.1 and twelve walls: built by
+// Recast (the cache off), and read back from the cache.
 void BM_BuildLevelMesh(benchmark::State& state) {
+    engine::SetNavMeshCacheDir("");
     engine::World world;
     bench::MakeLevel(world, 0.3f);
     bench::FrameWindow window(state);
     window.Run([&] { world.navigation().Build("bench level"); });
     window.Report();
+    engine::SetNavMeshCacheDir(std::nullopt);
     state.counters["polygons"] = world.navigation().polygonCount();
-    state.SetLabel("60 x 40 units, cell size 0.1, twelve walls");
+    state.SetLabel("built");
 }
 BENCHMARK(BM_BuildLevelMesh)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LevelMeshFromCache(benchmark::State& state) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "schildwacht-bench-navcache";
+    engine::SetNavMeshCacheDir(dir.string());
+    engine::World world;
+    bench::MakeLevel(world, 0.3f);
+    world.navigation().Build("bench level");  // written
+    bench::FrameWindow window(state);
+    window.Run([&] { world.navigation().Build("bench level"); });
+    window.Report();
+    engine::SetNavMeshCacheDir(std::nullopt);
+    std::filesystem::remove_all(dir);
+    state.counters["polygons"] = world.navigation().polygonCount();
+    state.SetLabel("read from the cache");
+}
+BENCHMARK(BM_LevelMeshFromCache)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <exception>
@@ -26,6 +27,9 @@
 
 namespace engine::sdl {
 namespace {
+
+// Set while the program's statics are made, before main: the start of the start-up time.
+const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 
 constexpr double kFallbackFrameSeconds = 1.0 / 60.0;  // pacing when the renderer has no vsync
 
@@ -248,10 +252,18 @@ int RunWorld(const AppOptions& o, Window& window) {
     ui::UISystem ui;
     world.hooks.input = [&] { ui.ProcessInput(world, renderer); };
     world.hooks.cameras = [&] { CameraDirector::UpdateAll(world); };
+    bool presented = false;
     world.hooks.render = [&] {
         RenderSystem::Draw(world, renderer);  // clears to the camera's background first
         ui.Draw(world, renderer);
         renderer.Present();
+        if (!presented) {
+            presented = true;
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_processStart).count();
+            char line[64];
+            std::snprintf(line, sizeof line, "Start-up: %.3f s to the first frame", s);
+            log::Info(line);
+        }
     };
     try {
         if (o.sceneFile) {

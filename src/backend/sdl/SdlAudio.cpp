@@ -23,7 +23,8 @@ std::unique_ptr<SdlAudio> SdlAudio::Open() {
     // Only raw chunks are played, so no decoder is initialised (MIDI would look for timidity).
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         engine::log::Info(std::string("No sound device (") + Mix_GetError() + "): the game plays silently");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The audio subsystem stays up until SDL_Quit at the end: shutting it down here costs
+        // about a tenth of a second of the start-up.
         return nullptr;
     }
     int rate = 0, channels = 0;
