@@ -344,7 +344,7 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
             const float len = d.Length();
             if (len < 1e-3f) break;
             const float along = Vec2::Dot(b.position - me_, d / len);
-            if (along > 0.5f && along < len - 0.5f && std::fabs(Cross(d / len, b.position - me_)) < 0.5f) blocked = true;
+            if (along > 0.5f && along < len - 0.5f && std::fabs(Cross(d / len, b.position - me_)) < 0.7f) blocked = true;
         }
     if (target && shieldUp_ && canPay && !blocked) {
         // Lead a moving target: where it will be when the shot gets there.
@@ -353,7 +353,12 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
             const float t = Vec2::Distance(at, me_) / kShotSpeed;
             at = target->position + target->velocity * std::min(t, 1.0f);
         }
-        if (Clear(w, me_, at)) {
+        // The shot is not a point: both its flanks must pass the walls too. The boss's volleys
+        // eat shots from afar, so it is shot from close by.
+        const Vec2 fd = (at - me_).Normalized();
+        const Vec2 flank = Vec2{-fd.y, fd.x} * 0.22f;
+        const float range = target->layer == kBossLayer ? 7.5f : 14.0f;
+        if (Vec2::Distance(at, me_) <= range && Clear(w, me_ + flank, at + flank) && Clear(w, me_ - flank, at - flank)) {
             aimDir_ = OffAxis(at - me_);
             stick_ = {};  // force the action out
             Stick(out, aimDir_);
@@ -362,7 +367,8 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
         }
     }
     // Shield up and nothing in sight: walk towards the nearest foe until one shows.
-    if (shieldUp_ && !target) {
+    const bool inRange = target && Vec2::Distance(target->position, me_) <= (target->layer == kBossLayer ? 7.5f : 14.0f);
+    if (shieldUp_ && (!target || !inRange)) {
         const Seen* near = nullptr;
         float nd = 1e9f, bug = 1e9f;
         for (const Seen& e : enemies_) {
@@ -431,7 +437,8 @@ Vec2 Autopilot::BestSpot(engine::World& w, const Seen* target) {
                 if (t) {
                     const float d = Vec2::Distance(t->position, c);
                     if (Clear(w, t->position, c)) score += 6;
-                    score -= std::fabs(d - 7) * 0.8f;
+                    // Near the boss, so its volleys have little room to eat the shot.
+                    score -= std::fabs(d - (t->layer == kBossLayer ? 5.0f : 7.0f)) * 0.8f;
                 }
             } else if (health_ >= 0 && health_ < maxHealth_ * 0.6f) {
                 for (const Seen& p : pickups_) score -= Vec2::Distance(p.position, c) * 0.3f;
