@@ -111,6 +111,8 @@ public:
         return 0;
     }
 
+    double played() const { return Now(); }
+
 private:
     // The bot plays the level it started in until the level is left by its exit (or, from the
     // menu, every level until the game returns to the menu); each level gets ten minutes of
@@ -129,6 +131,7 @@ private:
                 const size_t digits = stem.find_last_not_of("0123456789");
                 level = digits + 1 < stem.size() ? stem.substr(digits + 1) : stem;
             }
+            if (!args_.summaries) return;
             std::printf("autopilot: level %s difficulty %s result %s time %.1f deaths %d damage %.1f shots %d hits %d\n",
                         level.c_str(), difficulty.c_str(), result, s.gameTime, s.deaths, s.damageTaken, s.shotsFired, s.hits);
             std::fflush(stdout);
@@ -259,10 +262,12 @@ private:
 
 }  // namespace
 
-int RunHeadless(const Args& args, const std::string& assetRoot) {
+int RunHeadless(const Args& args, const std::string& assetRoot, double* simulatedSeconds) {
     try {
         Runner r(args, assetRoot);
-        return r.Run();
+        const int status = r.Run();
+        if (simulatedSeconds) *simulatedSeconds = r.played();
+        return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "schildwacht: %s\n", e.what());
         return 1;
