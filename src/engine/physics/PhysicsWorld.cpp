@@ -202,9 +202,15 @@ void PhysicsWorld::WriteBack() {
         if (moved) rb->WritePose();
     }
     if (nested_.empty()) return;
-    std::stable_sort(nested_.begin(), nested_.end(), [](const Rigidbody2D* a, const Rigidbody2D* b) {
-        return Depth(a->gameObject()) < Depth(b->gameObject());
-    });
+    // Stable by depth; an insertion sort, since std::stable_sort takes a buffer from the heap
+    // every frame and these lists are short.
+    for (size_t i = 1; i < nested_.size(); ++i) {
+        Rigidbody2D* rb = nested_[i];
+        const int d = Depth(rb->gameObject());
+        size_t j = i;
+        for (; j > 0 && Depth(nested_[j - 1]->gameObject()) > d; --j) nested_[j] = nested_[j - 1];
+        nested_[j] = rb;
+    }
     for (Rigidbody2D* rb : nested_) rb->WritePose();
 }
 
