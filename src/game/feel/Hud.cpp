@@ -19,8 +19,9 @@ std::string Hud::FormatClock(float seconds) {
 
 void Hud::Update() {
     if (auto* t = clockText.get()) {
+        // A scene without a level clock (a test arena) shows none.
         const Timer_* timer = engine::FindFirst<Timer_>();
-        t->text = FormatClock(timer ? timer->time : 0);
+        t->text = timer ? FormatClock(timer->time) : std::string();
     }
     if (auto* t = levelText.get()) {
         const int index = world().activeSceneIndex();
