@@ -62,7 +62,8 @@ std::vector<MenuNavigator::Candidate> Reachable(const std::vector<UISystem::Node
         Component* control = nullptr;
         if (Button* b = Enabled<Button>(*n.object); b && b->interactable) control = b;
         else if (Slider* sl = Enabled<Slider>(*n.object); sl && sl->interactable) control = sl;
-        if (!control) continue;
+        // A control without area only holds a key binding: nothing to show a focus on.
+        if (!control || n.screen.w < 1 || n.screen.h < 1) continue;
         const Vec2 c{n.screen.x + n.screen.w * 0.5f, n.screen.y + n.screen.h * 0.5f};
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
             if (!it->screen.Contains(c) || !it->object->activeInHierarchy()) continue;
