@@ -2,6 +2,8 @@
 // runs for a few frames on a small scene with the player and its controls. A script may be
 // refused (std::invalid_argument naming the file); every crash is a finding.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "app/Args.h"
@@ -29,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz::fs::path root = [] {
         const fuzz::fs::path r = fuzz::AssetFolder();
         std::ofstream(r / "scenes" / "script-scene.json") << kScene;
+        // The scene itself must run, or every input would only test its refusal.
+        app::Args args;
+        args.headless = true;
+        args.sceneFile = (r / "scenes" / "script-scene.json").string();
+        args.frames = 1;
+        if (app::RunHeadless(args, r.string()) != 0) {
+            std::fprintf(stderr, "fuzz_script: the harness's scene does not load; rebuild build-fuzz\n");
+            std::abort();
+        }
         return r;
     }();
     const fuzz::fs::path script = root / "script.json";
@@ -39,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.frames = 20;
     args.script = script.string();
     engine::SceneLoader::ClearCache();
-    if (app::RunHeadless(args, root.string()) != 0) __builtin_trap();  // the scene and script are good
+    app::RunHeadless(args, root.string());  // a refusal is one line and status 1; crashes are the findings
     return 0;
 }
