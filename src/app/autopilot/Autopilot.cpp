@@ -328,7 +328,7 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
         const float d = Vec2::Distance(e.position, me_);
         if (d > 18 || !Clear(w, me_, e.position)) continue;
         // Bugs only when they come close; the guns are what clear a room.
-        const float score = d + (e.bug ? (d < 5 ? -10.0f : 6.0f) : 0.0f) - (e.layer == kBossLayer ? 2.0f : 0.0f);
+        const float score = d + (e.bug ? (d < 4 ? -10.0f : 6.0f) : 0.0f) - (e.layer == kBossLayer ? 2.0f : 0.0f);
         if (score < best) best = score, target = &e;
     }
     // Each shot pays for the next shield: keep a reserve, unless a bug is about to blow.
@@ -373,10 +373,10 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
         float nd = 1e9f, bug = 1e9f;
         for (const Seen& e : enemies_) {
             const float d = Vec2::Distance(e.position, me_);
-            if (d < nd) nd = d, near = &e;
             if (e.bug) bug = std::min(bug, d);
+            else if (d < nd) nd = d, near = &e;
         }
-        if (near && bug > 5 && (health_ < 0 || health_ > 32)) {
+        if (near && bug > 3.5f && (health_ < 0 || health_ > 32)) {
             goal_ = near->position;
             Stick(out, Steer(w, near->position));
             return;
