@@ -93,7 +93,7 @@ Args ParseArgs(int argc, const char* const* argv) {
 const char* Usage() {
     return "usage: schildwacht [--scene INDEX | --scene-file PATH] [--data-dir DIR] [--offline] [--phone] [--fullscreen]\n"
            "       schildwacht --headless [--scene INDEX | --scene-file PATH] [--seconds S | --frames N]\n"
-           "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--offline] [--trace FILE]\n"
+           "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--offline] [--phone] [--trace FILE]\n"
            "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n"
            "       schildwacht --headless --autopilot [--scene INDEX | --scene-file PATH | --from-menu] [--difficulty D]\n"
            "\n"
@@ -102,7 +102,7 @@ const char* Usage() {
            "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/schildwacht)\n"
            "  --assets DIR          the game's assets folder (default: found beside the program)\n"
            "  --offline             adverts fail to load, as without a network\n"
-           "  --phone               open a phone-like 1600x720 window\n"
+           "  --phone               open a phone-like 1600x720 window (headless: render at 1600x720)\n"
            "  --fullscreen          start in fullscreen\n"
            "  --headless            run without window or sound, at a fixed frame time\n"
            "  --seconds S           headless: run S seconds of frames (default 10)\n"

@@ -64,12 +64,14 @@ public:
         if (args_.autopilot) bot_ = std::make_unique<autopilot::Autopilot>();
 
         engine::Input::Reset();
-        // Same output size as the default window, so layouts and screenshots match the game.
+        // Same output size as the default window (or the phone-like one with --phone), so
+        // layouts and screenshots match the game.
+        const float width = args_.phone ? kPhoneWidth : kWidth;
         if (args_.screenshot) {
-            offscreen_ = std::make_unique<engine::sdl::OffscreenRenderer>(kWidth, kHeight);
+            offscreen_ = std::make_unique<engine::sdl::OffscreenRenderer>(width, kHeight);
             renderer_ = offscreen_.get();
         } else {
-            null_ = std::make_unique<engine::NullRenderer>(engine::Vec2{kWidth, kHeight});
+            null_ = std::make_unique<engine::NullRenderer>(engine::Vec2{width, kHeight});
             renderer_ = null_.get();
         }
         world_.onSceneLoaded = [this](int index) {
@@ -243,7 +245,7 @@ private:
         trace_.Write(Now(), frame_, {{"watch", w}});
     }
 
-    static constexpr float kWidth = 1280, kHeight = 720;
+    static constexpr float kWidth = 1280, kPhoneWidth = 1600, kHeight = 720;
 
     const Args& args_;
     engine::World world_;

@@ -70,3 +70,30 @@ TEST(AudioManagerLoads, ASecondManagerInALaterSceneRemovesItselfAndTheMusicRunsO
     EXPECT_EQ(backend.VoiceCount(), 1) << "the copy made no sources";
     EXPECT_EQ(backend.PlayCount(managers[0]->sounds[0].source->voice()), 1) << "the theme was not restarted";
 }
+
+// The run's one manager carries the theme from the main menu through all five levels: each
+// level's own manager removes itself, the theme is never restarted and keeps playing.
+TEST(AudioManagerLoads, TheThemePlaysOnThroughEverySceneOfTheBuild) {
+    engine::log::SetConsole(false);
+    engine::PlayerPrefs::OpenInMemory();
+    engine::platform::StopServices();
+    engine::audio::SetBackend(std::make_unique<engine::SilentAudioBackend>());
+    auto& backend = static_cast<engine::SilentAudioBackend&>(engine::audio::Backend());
+    engine::World world(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets");
+    world.LoadSceneNow(0);
+    world.Frame(1.0f / 60);
+    Audio_Manager* first = world.FindFirst<Audio_Manager>();
+    ASSERT_NE(first, nullptr);
+    const engine::AudioSource* theme = first->sounds[0].source.get();
+    ASSERT_EQ(first->sounds[0].name, "Theme");
+    for (int level = 1; level <= 5; ++level) {
+        world.LoadSceneNow(level);
+        for (int i = 0; i < 3; ++i) world.Frame(1.0f / 60);
+        ASSERT_EQ(world.activeSceneIndex(), level);
+        auto managers = world.FindAll<Audio_Manager>();
+        ASSERT_EQ(managers.size(), 1u) << "level " << level;
+        EXPECT_EQ(managers[0], first) << "level " << level;
+        EXPECT_EQ(backend.PlayCount(theme->voice()), 1) << "level " << level;
+        EXPECT_TRUE(theme->isPlaying()) << "level " << level;
+    }
+}
