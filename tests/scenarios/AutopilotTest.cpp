@@ -34,6 +34,22 @@ TEST(Autopilot, FinishesTheFirstLevelOnNormalWithoutDyingThroughThePlayersInputs
     EXPECT_TRUE(shield) << "the shield unlock was walked onto";
 }
 
+TEST(Autopilot, FromTheMenuPlaysEveryLevelInTurnToTheEndOfTheGame) {
+    TempAssets tmp;
+    const std::string trace = tmp.root() + "/t.jsonl";
+    const auto r = RunGame({"--headless", "--autopilot", "--from-menu", "--difficulty", "1", "--trace", trace});
+    ASSERT_EQ(r.status, 0) << r.output;
+    size_t at = 0;
+    for (int level = 1; level <= 5; ++level) {
+        at = r.output.find("autopilot: level " + std::to_string(level) + " difficulty 1 result finished ", at);
+        ASSERT_NE(at, std::string::npos) << "level " << level << " in order: " << r.output;
+    }
+    const auto lines = TraceLines(trace);
+    ASSERT_TRUE(lines.back().contains("end"));
+    EXPECT_EQ(lines.back()["end"]["scene"], 0);
+    EXPECT_EQ(lines.back()["end"]["prefs"]["CompletedGame"], 1);
+}
+
 TEST(Autopilot, ALevelWithoutAWayOutFailsAfterTenMinutesOfGameTimeWithItsSummary) {
     TempAssets tmp;
     const std::string scene =

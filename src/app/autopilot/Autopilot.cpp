@@ -66,6 +66,7 @@ void Autopilot::OnSceneLoaded(engine::World& w, int buildIndex, double now) {
     }
     scene_ = buildIndex;
     reached_.clear();
+    menuClicked_ = false;
     lastPos_.clear();
     shots_.clear();
     doorsAtLoad_.clear();
@@ -169,7 +170,15 @@ std::vector<Action> Autopilot::Decide(engine::World& w, double now, float dt) {
     firedThisFrame_ = false;
     if (finished_) return out;
     Look(w, dt);
-    if (!player_) return out;
+    if (!player_) {
+        // The main menu: Play, once it shows (the credits after the last level end the run).
+        if (scene_ == 0 && !menuClicked_ && now - stats_.startedAt > 1.0 && Find(w, "MainMenu/PlayButton") &&
+            !Find(w, "MainMenu/CreditsPanel")) {
+            Press(out, "MainMenu/PlayButton");
+            menuClicked_ = true;
+        }
+        return out;
+    }
     stats_.gameTime += static_cast<double>(dt) * engine::Time::timeScale;
 
     if (dead_) {

@@ -74,6 +74,7 @@ private:
     bool finished_ = false;
     int scene_ = -1;
     bool started_ = false;
+    bool menuClicked_ = false;
 
     // What the last look saw.
     engine::GameObject* player_ = nullptr;
