@@ -90,7 +90,8 @@ void FeelDirector::WatchEnemies() {
         }
         const Track& t = it->second;
         engine::ParticleEmitter* burst = t.kind == kBomb ? bombBurst.get() : enemyBurst.get();
-        if (burst) burst->Burst(t.position);
+        // The boss goes out with a bigger bang than an ordinary enemy.
+        if (burst) burst->Emit(t.position, burst->burstCount * (t.kind == kBoss ? 5 : 1));
         it = enemies_.erase(it);
     }
 }
