@@ -3,6 +3,7 @@
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "engine/ui/Image.h"
+#include "game/boss/BossEnemy.h"
 #include "game/boss/BossLives.h"
 #include "game/enemies/EnemyBullet.h"
 #include "game/enemies/EnemyLives.h"
@@ -115,13 +116,19 @@ void FeelDirector::WatchBullets() {
 }
 
 void FeelDirector::WatchSnipers() {
-    for (SniperEnemy* s : engine::FindAll<SniperEnemy>()) {
-        Track& t = snipers_[(static_cast<unsigned long long>(s->handle().generation) << 32) | s->handle().index];
-        engine::LineRenderer* line = s->thickLine.get();
+    // A hit-scan shot shows as its thick line switching on: the muzzle flash goes at its start.
+    auto watch = [this](engine::Component& owner, engine::LineRenderer* line, unsigned salt) {
+        const engine::Handle h = owner.handle();
+        Track& t = snipers_[(static_cast<unsigned long long>(h.generation) << 32 | h.index) * 4 + salt];
         const bool firing = line && line->enabled && line->gameObject().activeInHierarchy();
         if (firing && !t.flag && t.ref && muzzleFlash) muzzleFlash->Burst(line->GetPosition(0));
-        t.ref = s;
+        t.ref = &owner;
         t.flag = firing;
+    };
+    for (SniperEnemy* s : engine::FindAll<SniperEnemy>()) watch(*s, s->thickLine.get(), 0);
+    for (BossEnemy* b : engine::FindAll<BossEnemy>()) {
+        watch(*b, b->thick1Line.get(), 1);
+        watch(*b, b->thick2Line.get(), 2);
     }
     std::erase_if(snipers_, [](const auto& kv) { return !kv.second.ref; });
 }
