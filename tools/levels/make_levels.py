@@ -221,14 +221,18 @@ class Level:
 
     # --- teaching -------------------------------------------------------------------------
     def hint(self, name, x, y, w, h, text):
-        """A hint shown while the player stands in the rectangle."""
+        """A hint shown while the player stands in the rectangle. TEXT is one text, or a dict
+        of "touch", "keyboard" and "gamepad" texts that follow the device the player uses."""
+        label = {"RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, 0]},
+                 "Text": {"text": text["touch"] if isinstance(text, dict) else text, "fontSize": 40,
+                          "color": "#e8f1ff", "alignment": "MiddleCenter"}}
+        if isinstance(text, dict):
+            label["InputHint"] = dict(text)
         self.hints.append({"name": name, "active": False, "components": {
             "RectTransform": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
                               "anchoredPosition": [0, -200], "sizeDelta": [1560, 150]},
             "Panel": {"color": "#05070cc8", "raycastTarget": False}}, "children": [
-            {"name": "Text", "components": {
-                "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, 0]},
-                "Text": {"text": text, "fontSize": 40, "color": "#e8f1ff", "alignment": "MiddleCenter"}}}]})
+            {"name": "Text", "components": label}]})
         self.zones.append({"name": name + "Zone", "position": vec(x, y), "components": {
             "HintZone": {"player": "Player", "size": vec(w, h), "hint": "Hints/" + name}}})
 
@@ -366,7 +370,9 @@ def level1():
     # Start room: the only way on is to walk out of it.
     L.area("Start", -8, -4, 4, 4, [("E", 0, 3)],
            extra=[L.arrow("Arrow1", 1.5, 0, 0), L.lane("Lane", -2, -0.7, 4, 0.7)])
-    L.hint("MoveHint", -2, 0, 12, 8, "Move: WASD, the arrow keys, the left stick or the joystick.")
+    L.hint("MoveHint", -2, 0, 12, 8, {"touch": "Move: drag the joystick.",
+                                     "keyboard": "Move: WASD or the arrow keys.",
+                                     "gamepad": "Move: the left stick."})
     # The dash lane: vents in the north wall pour bullets across the corridor.
     vents = []
     for i, (x, phase) in enumerate([(13.5, 0.0)]):
@@ -377,7 +383,9 @@ def level1():
     vents.append({"name": "Warning", "position": vec(13.5, 0), "depth": 4.5, "components": {
         "SpriteRenderer": {"shape": "hazard_stripes", "size": [1.6, 3], "sortingOrder": 1}}})
     L.corridor("DashLane", 4, -1.5, 22, 1.5, True, extra=vents)
-    L.hint("DashHint", 8, 0, 8, 3, "Bullets ahead! DASH through them: Shift, B or the DASH button.\nDash just before the stream, not into it.")
+    L.hint("DashHint", 8, 0, 8, 3, {
+        d: "Bullets ahead! DASH through them: %s.\nDash just before the stream, not into it." % key
+        for d, key in (("touch", "the DASH button"), ("keyboard", "Left Shift"), ("gamepad", "B"))})
     unlock = have_component("ShieldUnlocker")
     # The shield chamber (room 1): the unlock opens its door; with no unlock yet, walking up does.
     chamber = [{"name": "UnlockPad", "position": [27, 0], "depth": 4.5, "components": {
@@ -404,8 +412,9 @@ def level1():
                   exit_door=("N", 50, 6.5, 3), open_trigger=(50, 4.5, 4, 2.5),
                   enemies=[L.nest("Nest", 51, -3, normal_time=4, inactive=3.0, tutorial=True)],
                   extra=[L.lane("Lane", 49.3, -6, 50.7, 6), L.arrow("Arrow", 50, 3.5, 90)])
-    L.hint("FireHint", 42.25, 0, 8.5, 12,
-           "FIRE: Space, A or the FIRE button.\nEach shot spends your shield, and every new shield costs health.")
+    L.hint("FireHint", 42.25, 0, 8.5, 12, {
+        d: "FIRE: %s.\nEach shot spends your shield, and every new shield costs health." % key
+        for d, key in (("touch", "the FIRE button"), ("keyboard", "Space"), ("gamepad", "A"))})
     L.hint("NestHint", 50.25, 0, 7.5, 12, "Nests cannot be shot.\nShoot the bugs that crawl out of them.")
     L.corridor("Hall2", 48.5, 6, 51.5, 12, False, extra=[L.arrow("Arrow3", 50, 9, 90)])
     # Room 3: bugs from two nests, and a turret that must fall before the nests stop.
