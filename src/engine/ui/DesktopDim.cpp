@@ -9,23 +9,31 @@ namespace engine::ui {
 
 SCHILDWACHT_COMPONENT(DesktopDim);
 
+Color* DesktopDim::ColorOf(Component* widget, int which) {
+    if (!widget) return nullptr;
+    if (auto* j = dynamic_cast<Joystick*>(widget)) return which == 2 ? &j->handleColor : &j->backgroundColor;
+    if (auto* i = dynamic_cast<Image*>(widget)) return &i->color;  // Panel too
+    if (auto* t = dynamic_cast<Text*>(widget)) return &t->color;
+    return nullptr;
+}
+
 namespace {
-void Collect(GameObject& o, std::vector<Color*>& out) {
-    if (auto* i = o.GetComponent<Image>()) out.push_back(&i->color);
-    if (auto* p = o.GetComponent<Panel>()) out.push_back(&p->color);
-    if (auto* t = o.GetComponent<Text>()) out.push_back(&t->color);
+void Collect(GameObject& o, std::vector<std::pair<Component*, int>>& out) {
+    if (auto* i = o.GetComponent<Image>()) out.push_back({i, 0});
+    if (auto* p = o.GetComponent<Panel>()) out.push_back({p, 0});
+    if (auto* t = o.GetComponent<Text>()) out.push_back({t, 0});
     if (auto* j = o.GetComponent<Joystick>()) {
-        out.push_back(&j->backgroundColor);
-        out.push_back(&j->handleColor);
+        out.push_back({j, 1});
+        out.push_back({j, 2});
     }
     for (GameObject* c : o.children()) Collect(*c, out);
 }
 }  // namespace
 
 void DesktopDim::Start() {
-    std::vector<Color*> found;
+    std::vector<std::pair<Component*, int>> found;
     Collect(gameObject(), found);
-    for (Color* c : found) colors_.push_back({c, c->a});
+    for (auto [w, which] : found) colors_.push_back({Ref<Component>(w), which, ColorOf(w, which)->a});
     scale_ = transform().localScale();
     Apply(Input::LastDevice() != InputDevice::Touch);
 }
@@ -37,7 +45,8 @@ void DesktopDim::Update() {
 
 void DesktopDim::Apply(bool dim) {
     dimmed_ = dim;
-    for (const Tinted& t : colors_) t.color->a = t.alpha * (dim ? faintAlpha : 1.0f);
+    for (const Tinted& t : colors_)
+        if (Color* c = ColorOf(t.widget.get(), t.which)) c->a = t.alpha * (dim ? faintAlpha : 1.0f);
     transform().SetLocalScale(dim ? scale_ * smallScale : scale_);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Ref.h"
 #include "engine/Reflection.h"
 
 namespace engine::ui {
@@ -24,10 +25,14 @@ private:
     void Update() override;
     void Apply(bool dim);
 
+    // A colour of a widget in the tree, held by reference, so a widget removed meanwhile is
+    // skipped rather than written through a stale pointer.
     struct Tinted {
-        Color* color;
+        Ref<Component> widget;
+        int which;    // 0 the widget's colour, 1 a joystick's background, 2 its handle
         float alpha;  // as authored
     };
+    static Color* ColorOf(Component* widget, int which);
     std::vector<Tinted> colors_;
     Vec2 scale_{1, 1};
     bool dimmed_ = false;
