@@ -64,6 +64,7 @@ Args ParseArgs(int argc, const char* const* argv) {
         else if (f == "--autopilot") a.autopilot = true;
         else if (f == "--from-menu") a.fromMenu = true;
         else if (f == "--difficulty") a.difficulty = static_cast<int>(Integer(f, Need(i, argc, argv), 1, 3));
+        else if (f == "--record") a.record = Need(i, argc, argv);
         else if (f == "--help" || f == "-h") a.help = true;
         else if (f == "--version") a.version = true;
         else throw UnknownArgument("unknown argument '" + f + "'");
@@ -73,14 +74,13 @@ Args ParseArgs(int argc, const char* const* argv) {
     if (a.seconds && *a.seconds / a.dt > static_cast<double>(kMaxFrames))
         throw std::invalid_argument("--seconds at this --dt runs more than 1e8 frames");
     if (!a.headless) {
-        for (auto [set, name] : {std::pair{a.seconds.has_value() || a.frames.has_value(), "--seconds/--frames"},
+        for (auto [set, name] : {std::pair{a.frames.has_value(), "--frames"},
                                  {a.script.has_value(), "--script"},
-                                 {a.trace.has_value(), "--trace"},
-                                 {a.autopilot, "--autopilot"},
-                                 {a.difficulty.has_value(), "--difficulty"},
-                                 {a.screenshot.has_value(), "--screenshot"}})
+                                 {a.screenshot.has_value(), "--screenshot"},
+                                 {a.fromMenu, "--from-menu"}})
             if (set) throw std::invalid_argument(std::string(name) + " needs --headless");
     }
+    if (a.record && a.headless) throw std::invalid_argument("--record is for the window (the headless runner replays with --script)");
     if (a.fromMenu && !a.autopilot) throw std::invalid_argument("--from-menu needs --autopilot");
     if (a.fromMenu && (a.sceneIndex || a.sceneFile)) throw std::invalid_argument("give --from-menu or a scene, not both");
     if (a.autopilot && a.script) throw std::invalid_argument("give --autopilot or --script, not both");
@@ -92,10 +92,11 @@ Args ParseArgs(int argc, const char* const* argv) {
 
 const char* Usage() {
     return "usage: schildwacht [--scene INDEX | --scene-file PATH] [--data-dir DIR] [--offline] [--phone] [--fullscreen]\n"
+           "                   [--autopilot] [--difficulty D] [--record FILE] [--trace FILE] [--seconds S]\n"
            "       schildwacht --headless [--scene INDEX | --scene-file PATH] [--seconds S | --frames N]\n"
            "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--offline] [--phone] [--trace FILE]\n"
            "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n"
-           "       schildwacht --headless --autopilot [--scene INDEX | --scene-file PATH | --from-menu] [--difficulty D]\n"
+           "       schildwacht [--headless] --autopilot [--scene INDEX | --scene-file PATH | --from-menu] [--difficulty D]\n"
            "\n"
            "  --scene INDEX         start in the scene of the build list (0 the main menu, 1-5 the levels)\n"
            "  --scene-file PATH     start in a scene file (its assets folder is used)\n"
@@ -116,6 +117,8 @@ const char* Usage() {
            "                        non-zero exit when a level is not finished in 10 minutes of game time)\n"
            "  --from-menu           autopilot: start at the main menu and play on to the credits\n"
            "  --difficulty D        store difficulty D (1 simple, 2 normal, 3 nightmare) before the first scene\n"
+           "  --record FILE         window: write the player's inputs, frame by frame, as a script that\n"
+           "                        --headless --script FILE replays (the window then runs at 60 frames a second)\n"
            "  --version             print the version and exit\n"
            "  --help, -h            print this help and exit\n";
 }

@@ -25,6 +25,7 @@ struct Args {
     bool autopilot = false;             // the bot plays
     bool fromMenu = false;              // autopilot: from the main menu to the credits
     std::optional<int> difficulty;      // stored as a saved game would, before the first scene
+    std::optional<std::string> record;  // window: write the player's inputs as a replay script
     bool summaries = true;              // autopilot: print the summary lines (benchmarks do not)
     bool help = false;
     bool version = false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/Actions.h"
 #include "app/PathAccess.h"
 #include "app/autopilot/Autopilot.h"
 #include "app/Script.h"
@@ -200,43 +201,15 @@ private:
 
     void RunAction(const Action& a) {
         try {
-            switch (a.kind) {
-                case Action::Kind::Joystick: {
-                    engine::ui::Joystick* stick = Joystick();
-                    const float x = a.value[0].get<float>(), y = a.value[1].get<float>();
-                    if (x == 0 && y == 0) stick->ScriptLift();
-                    else stick->ScriptHold({x, y});
-                    break;
-                }
-                case Action::Kind::Click: {
-                    std::string why;
-                    engine::GameObject* o = ResolveObject(world_, a.target, &why);
-                    if (!o) throw std::runtime_error(why);
-                    auto* button = o->GetComponent<engine::ui::Button>();
-                    if (!button) throw std::runtime_error("'" + a.target + "' has no Button");
-                    if (!o->activeInHierarchy()) throw std::runtime_error("button '" + a.target + "' is not active");
-                    button->Click();
-                    break;
-                }
-                case Action::Kind::Call: CallPath(world_, a.target, a.args); break;
-                case Action::Kind::Set: WritePath(world_, a.target, a.value); break;
-                case Action::Kind::Key:
-                    engine::Input::SetKey(a.target, true);
-                    heldKeys_.push_back(a.target);
-                    break;
+            if (a.kind == Action::Kind::Key) {
+                engine::Input::SetKey(a.target, true);
+                heldKeys_.push_back(a.target);
+            } else {
+                ApplyAction(world_, a);
             }
         } catch (const std::exception& e) {
             trace_.Write(Now(), frame_, {{"log", "error"}, {"text", std::string("script: ") + e.what()}});
         }
-    }
-
-    engine::ui::Joystick* Joystick() {
-        std::string why;
-        engine::GameObject* o = ResolveObject(world_, "PlayerUI/Joystick", &why);
-        if (!o) throw std::runtime_error("joystick action: " + why);
-        auto* stick = o->GetComponent<engine::ui::Joystick>();
-        if (!stick) throw std::runtime_error("joystick action: 'PlayerUI/Joystick' has no joystick");
-        return stick;
     }
 
     void WriteWatches() {

@@ -4,6 +4,7 @@
 
 #include "app/Args.h"
 #include "app/Headless.h"
+#include "app/Windowed.h"
 #include "backend/sdl/SdlApp.h"
 
 namespace {
@@ -29,17 +30,7 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "schildwacht: %s\n", e.what());
         return 2;
     }
-    if (!args.headless) {
-        engine::sdl::AppOptions window;
-        window.assetRoot = assets;
-        window.sceneIndex = args.sceneIndex;
-        window.sceneFile = args.sceneFile;
-        window.dataDir = args.dataDir.value_or("");
-        window.phone = args.phone;
-        window.fullscreen = args.fullscreen;
-        window.offline = args.offline;
-        return engine::sdl::RunWindowed(window);
-    }
+    if (!args.headless) return app::RunWindowedGame(args, assets);
     return app::RunHeadless(args, assets);
 }
 

@@ -151,7 +151,8 @@ bool IsFullscreenToggle(const SDL_KeyboardEvent& k) {
 // The loop: events every turn; world frames only while the game has the player's attention.
 class Loop {
 public:
-    Loop(Window& window, World& world, SdlInput& input) : window_(window), world_(world), input_(input) {}
+    Loop(Window& window, World& world, SdlInput& input, double fixed, std::function<bool()> finished)
+        : window_(window), world_(world), input_(input), fixed_(fixed), finished_(std::move(finished)) {}
 
     void Run() {
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -181,8 +182,22 @@ public:
             double dt = static_cast<double>(now - last) / frequency;
             last = now;
             dt = std::min(dt, static_cast<double>(Time::maximumDeltaTime));
-            world_.Frame(static_cast<float>(dt));
-            framed = true;
+            if (fixed_ > 0) {
+                // Whole frames of the fixed length; what is left waits for the next turn.
+                owed_ = std::min(owed_ + dt, 4 * fixed_);
+                for (int n = 0; owed_ >= fixed_ && running_; ++n) {
+                    owed_ -= fixed_;
+                    world_.Frame(static_cast<float>(fixed_));
+                    framed = true;
+                    if (finished_ && finished_()) running_ = false;
+                }
+                // Nothing drawn this turn: no vsync wait either, so do not spin.
+                if (!framed) SDL_Delay(1);
+            } else {
+                world_.Frame(static_cast<float>(dt));
+                framed = true;
+                if (finished_ && finished_()) running_ = false;
+            }
 
             if (!window_.vsync()) {
                 const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
@@ -243,6 +258,9 @@ private:
     bool minimized_ = false;
     bool holding_ = false;
     bool redraw_ = false;
+    double fixed_ = 0;
+    double owed_ = 0;
+    std::function<bool()> finished_;
 };
 
 int RunWorld(const AppOptions& o, Window& window) {
@@ -250,7 +268,12 @@ int RunWorld(const AppOptions& o, Window& window) {
     SdlRenderer renderer(window.renderer());
     SdlInput input;
     ui::UISystem ui;
-    world.hooks.input = [&] { ui.ProcessInput(world, renderer); };
+    world.hooks.input = [&] {
+        if (o.beforeInput) o.beforeInput(world);
+        ui.ProcessInput(world, renderer);
+        if (o.afterInput) o.afterInput(world);
+    };
+    if (o.onSceneLoaded) world.onSceneLoaded = [&](int index) { o.onSceneLoaded(world, index); };
     world.hooks.cameras = [&] { CameraDirector::UpdateAll(world); };
     bool presented = false;
     world.hooks.render = [&] {
@@ -276,7 +299,8 @@ int RunWorld(const AppOptions& o, Window& window) {
         Fail(e.what());
         return 1;
     }
-    Loop(window, world, input).Run();
+    Loop(window, world, input, o.fixedFrameTime, o.finished).Run();
+    if (o.onEnd) o.onEnd(world);
     return 0;
 }
 
@@ -330,6 +354,10 @@ int RunWindowed(const AppOptions& o) {
     }
     // Only now: a run that cannot show anything touches no stored file.
     OpenPrefs(o);
+    if (o.difficulty) {
+        PlayerPrefs::SetInt("DifficultySet", 1);
+        PlayerPrefs::SetInt("Difficulty", *o.difficulty);
+    }
     OpenServices(o);
     int status = 1;
     if (std::unique_ptr<Window> window = OpenWindow(o)) {

@@ -1,8 +1,13 @@
 #pragma once
 // The game in a window: SDL window and renderer, sound, input, and the world's frame loop
 // driven by real time. The command line is parsed by the app; this takes plain options.
+#include <functional>
 #include <optional>
 #include <string>
+
+namespace engine {
+class World;
+}
 
 namespace engine::sdl {
 
@@ -17,6 +22,17 @@ struct AppOptions {
     bool offline = false;     // adverts fail to load, as without a network
     bool fullscreen = false;  // start in (desktop) fullscreen; F11 or Alt+Enter toggles
     std::string title = "Schildwacht";
+
+    // Above 0: every world frame is this many seconds, whatever the display's rate; each turn
+    // of the loop runs the whole frames real time has covered (at most four). A recording
+    // then replays frame for frame in the headless runner at the same frame time.
+    double fixedFrameTime = 0;
+    std::optional<int> difficulty;  // stored as a saved game holds it, before the first scene
+    // The app's share of a world frame: before and after the interface reads its input.
+    std::function<void(World&)> beforeInput, afterInput;
+    std::function<void(World&, int buildIndex)> onSceneLoaded;
+    std::function<bool()> finished;       // the loop ends once this says so
+    std::function<void(World&)> onEnd;    // the world as the loop left it
 };
 
 // The window's starting size in screen points (before fitting it onto the display).

@@ -26,6 +26,7 @@ namespace engine::ui {
 
 bool Button::Click() {
     if (!interactable || !isActiveAndEnabled()) return false;
+    if (clicked) clicked(*this);
     onClick.Invoke(world(), "onClick of Button on '" + gameObject().Path() + "'");
     return true;
 }

@@ -2,6 +2,7 @@
 // A button: a press that starts and ends inside it clicks it; so does its key or gamepad
 // button. A click calls the bindings of onClick. The Image on the same object (if any) is
 // tinted by the button's state; without one the button draws a plain grey rectangle.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
 
     // A completed press: calls onClick when the button is active and interactable.
     bool Click();
+    // Told of every completed click before its bindings run (a replay recorder listens here).
+    static inline std::function<void(Button&)> clicked;
     // A pointer holds it and is over it.
     bool pressed() const { return pointer_ >= 0 && over_; }
     Color tint() const { return !interactable ? disabledColor : pressed() ? pressedColor : normalColor; }
