@@ -2,9 +2,8 @@
 #include "engine/io/Json.h"
 
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -60,8 +58,6 @@ double ToJsonNumber(float f) {
         return d;
     return static_cast<double>(f);  // exact, so always safe
 }
-
-std::string ErrnoText() { return std::strerror(errno); }
 
 // Checks every value's type and range; nullopt with a reason when the file is damaged.
 // Top-level keys other than version, ints and floats go to *others.
@@ -154,101 +150,12 @@ std::string Serialize(const Values& values, const nlohmann::ordered_json& others
     return doc.dump(2) + "\n";
 }
 
-// Makes a directory's entries (a created folder, a rename) durable; failures change nothing
-// about the data already written, so they are ignored.
-void SyncDirectory(const fs::path& dir) {
-    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Temporary file in the same directory, flushed to disk, then renamed over the real one:
-// readers (and the next start after a crash) see either the old or the new file.
-bool ReplaceFile(const fs::path& file, const std::string& text, std::string& error) {
-    fs::path tmp = file;
-    tmp += ".tmp-" + std::to_string(::getpid());  // per process, so two runs never share one
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + tmp.string() + ": " + ErrnoText();
-        return false;
-    }
-    bool ok = WriteAll(fd, text);
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok) error = "cannot write " + tmp.string() + ": " + ErrnoText();
-    if (::close(fd) != 0 && ok) {
-        error = "cannot write " + tmp.string() + ": " + ErrnoText();
-        ok = false;
-    }
-    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
-        error = "cannot replace " + file.string() + ": " + ErrnoText();
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    SyncDirectory(file.parent_path());  // makes the rename itself durable
-    return true;
-}
-
-// Temporary files of runs that ended before their rename (a crash, a power cut). A file
-// whose process still runs is that run's write in progress and stays.
-void RemoveStaleTemporaries(const fs::path& file) {
-    const std::string prefix = file.filename().string() + ".tmp-";
-    std::error_code ec;
-    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        int pid = 0;
-        const char* digits = name.data() + prefix.size();
-        const auto [p, perr] = std::from_chars(digits, name.data() + name.size(), pid);
-        if (perr != std::errc() || p != name.data() + name.size() || pid <= 0) continue;
-        const bool alive = pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
-        if (alive) continue;
-        std::error_code rmError;
-        if (it->is_regular_file(rmError)) fs::remove(it->path(), rmError);
-    }
-}
-
 void Persist() {
     Store& s = store();
     if (!s.persist) return;
     std::string error;
-    if (!ReplaceFile(s.file, Serialize(s.values, s.others), error))
+    if (!platform::ReplaceFileSafely(s.file, Serialize(s.values, s.others), error))
         log::Error("Stored preferences not saved: " + error);
-}
-
-// Renames FILE to the first free FILE.damaged-<n>; keeps every earlier damaged copy.
-std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
-    for (int n = 1; n < 100000; ++n) {
-        fs::path candidate = file;
-        candidate += ".damaged-" + std::to_string(n);
-        std::error_code ec;
-        if (fs::symlink_status(candidate, ec).type() != fs::file_type::not_found) continue;
-        if (::rename(file.c_str(), candidate.c_str()) != 0) {
-            error = ErrnoText();
-            return std::nullopt;
-        }
-        return candidate;
-    }
-    error = "no free name for the damaged copy";
-    return std::nullopt;
 }
 
 }  // namespace
@@ -273,9 +180,9 @@ void PlayerPrefs::Open(const fs::path& dir) {
         log::Error("Cannot create the data directory " + dir.string() + ": " + ec.message());
         return;
     }
-    for (const fs::path& p : created) SyncDirectory(p.parent_path());
-    if (!created.empty()) SyncDirectory(dir);
-    RemoveStaleTemporaries(s.file);
+    for (const fs::path& p : created) platform::SyncDirectory(p.parent_path());
+    if (!created.empty()) platform::SyncDirectory(dir);
+    platform::RemoveStaleTemporaries(s.file);
     const fs::file_type type = fs::symlink_status(s.file, ec).type();
     if (type == fs::file_type::not_found) return;  // first run
     if (fs::is_directory(s.file, ec)) {
@@ -300,8 +207,8 @@ void PlayerPrefs::Open(const fs::path& dir) {
 
     std::string moveError;
     s.others = nlohmann::ordered_json::object();
-    if (const auto aside = MoveAside(s.file, moveError)) {
-        SyncDirectory(dir);
+    if (const auto aside = platform::MoveDamagedAside(s.file, moveError)) {
+        platform::SyncDirectory(dir);
         log::Error("Stored preferences file " + s.file.string() + " is damaged (" + reason +
                    "); moved aside to " + aside->filename().string() +
                    ", starting with empty preferences");

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -56,13 +59,34 @@ bool ReplaceFileSafely(const fs::path& file, const std::string& text, std::strin
         ::unlink(tmp.c_str());
         return false;
     }
-    // The rename itself made durable; the data is already safe, so a failure here is ignored.
-    if (const int dirFd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+    SyncDirectory(file.parent_path());  // makes the rename itself durable
+    return true;
+}
+
+void SyncDirectory(const fs::path& dir) {
+    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
 }
+
+void RemoveStaleTemporaries(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        int pid = 0;
+        const char* digits = name.data() + prefix.size();
+        const auto [p, perr] = std::from_chars(digits, name.data() + name.size(), pid);
+        if (perr != std::errc() || p != name.data() + name.size() || pid <= 0) continue;
+        const bool alive = pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
+        if (alive) continue;
+        std::error_code rmError;
+        if (it->is_regular_file(rmError)) fs::remove(it->path(), rmError);
+    }
+}
+
 
 std::optional<fs::path> MoveDamagedAside(const fs::path& file, std::string& error) {
     for (int n = 1; n < 100000; ++n) {
