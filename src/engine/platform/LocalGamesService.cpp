@@ -11,6 +11,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/platform/Log.h"
+#include "engine/io/Json.h"
 #include "engine/platform/SafeFile.h"
 #include "engine/platform/ServiceScreen.h"
 
@@ -65,7 +66,7 @@ void LocalGamesService::Load() {
     const std::optional<std::string> text = ReadWholeFile(file_);
     if (text) {
         try {
-            const json doc = json::parse(*text);
+            const json doc = ParseJson(*text, file_.string());
             if (!doc.is_object() || doc.value("version", 0) != kFormatVersion)
                 throw std::runtime_error("missing or unknown \"version\"");
             std::map<std::string, double> achievements;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/Log.h"
+#include "engine/io/Json.h"
 #include "engine/platform/SafeFile.h"
 
 namespace engine::platform {
@@ -86,8 +87,8 @@ ServiceConfig LoadServiceConfig(const std::filesystem::path& file) {
     }
     json doc;
     try {
-        doc = json::parse(*text);
-    } catch (const json::exception& e) {
+        doc = ParseJson(*text, file.string());
+    } catch (const JsonError& e) {
         log::Error(file.string() + " is not valid JSON (" + e.what() + "); services run without identifiers");
         return c;
     }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/io/Json.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/SafeFile.h"
@@ -42,7 +43,7 @@ State& Loaded() {
     const auto text = engine::platform::ReadWholeFile(file);
     try {
         if (!text) throw std::runtime_error("cannot be read");
-        const nlohmann::json j = nlohmann::json::parse(*text);
+        const nlohmann::json j = engine::ParseJson(*text, file.string());
         if (!j.is_object()) throw std::runtime_error("is not a JSON object");
         for (auto [key, field] : {std::pair{"screenShake", &s.shake}, std::pair{"flashes", &s.flashes}}) {
             if (!j.contains(key)) continue;

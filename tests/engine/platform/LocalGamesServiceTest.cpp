@@ -1,6 +1,8 @@
 #include "engine/platform/LocalGamesService.h"
 
 #include <gtest/gtest.h>
+
+#include "support/RunBinary.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,15 +69,29 @@ TEST_F(LocalGames, WithoutADataDirectoryNothingIsWritten) {
 }
 
 TEST_F(LocalGames, ADamagedFileIsMovedAsideWithOneErrorLine) {
-    fs::create_directories(dir_);
-    std::ofstream(dir_ / "games.json") << "{\"version\":1,\"leaderboards\":{\"b\":";
-    LocalGamesService games({}, dir_);
-    ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_NE(errors_[0].find("damaged"), std::string::npos);
-    EXPECT_TRUE(fs::exists(dir_ / "games.json.damaged-1"));
-    games.ReportScore(42, "b", nullptr);
-    LocalGamesService again({}, dir_);
-    EXPECT_EQ(again.BestScore("b"), 42);
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"cut short", "{\"version\":1,\"leaderboards\":{\"b\":", "damaged"},
+        {"nested past the cap", std::string(100000, '[') + std::string(100000, ']'), "nesting deeper"},
+        {"a number out of range", "{\"version\":1,\"achievements\":{},\"leaderboards\":{\"b\":1e400}}", "1e400"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        errors_.clear();
+        { std::ofstream(dir_ / "games.json", std::ios::binary) << c.text; }
+        LocalGamesService games({}, dir_);
+        ASSERT_EQ(errors_.size(), 1u) << c.what;
+        EXPECT_NE(errors_[0].find(c.mentions), std::string::npos) << c.what << ": " << errors_[0];
+        EXPECT_EQ(testing_support::ReadFile((dir_ / "games.json.damaged-1").string()), c.text) << c.what;
+        games.ReportScore(42, "b", nullptr);
+        LocalGamesService again({}, dir_);
+        EXPECT_EQ(again.BestScore("b"), 42) << c.what;
+    }
 }
 
 TEST_F(LocalGames, SignsInAtOnce) {
