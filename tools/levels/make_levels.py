@@ -36,7 +36,7 @@ ASPECT = 16 / 9  # the narrowest screen the full-view cameras must fit (1280x720
 # Difficulty values: simple forgives a first-time player, nightmare is won by avoiding damage.
 def spawn_times(normal):
     return {"spawnTime": normal, "simpleSpawnTime": round(normal * 1.6, 2), "normalSpawnTime": normal,
-            "nighmareSpawnTime": round(normal * 0.55, 2)}
+            "nighmareSpawnTime": round(normal * 0.75, 2)}
 
 
 def num(v):
