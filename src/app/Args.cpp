@@ -76,8 +76,7 @@ Args ParseArgs(int argc, const char* const* argv) {
     if (!a.headless) {
         for (auto [set, name] : {std::pair{a.frames.has_value(), "--frames"},
                                  {a.script.has_value(), "--script"},
-                                 {a.screenshot.has_value(), "--screenshot"},
-                                 {a.fromMenu, "--from-menu"}})
+                                 {a.screenshot.has_value(), "--screenshot"}})
             if (set) throw std::invalid_argument(std::string(name) + " needs --headless");
     }
     if (a.record && a.headless) throw std::invalid_argument("--record is for the window (the headless runner replays with --script)");

@@ -30,6 +30,7 @@ constexpr double kFrameTime = 1.0 / 60.0;
 const std::vector<std::string> kWatches = {"Player.position", "Player:LivesManager.currentLives",
                                            "Player/Shield.active"};
 constexpr double kEvery = 0.5;
+constexpr double kCreditsSeconds = 6;  // watched in the window after the last level
 
 }  // namespace
 
@@ -109,13 +110,20 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
         trace.Write(now(), frame, {{"watch", v}});
     };
     long long bucket = 0;
+    double backInMenuAt = -1;
     // Told after every world frame, where the headless runner writes its watches.
     window.finished = [&] {
         if (const long long b = static_cast<long long>(std::floor(now() / kEvery + 1e-9)); b > bucket) {
             bucket = b;
             watch();
         }
-        return (frames >= 0 && frame >= frames) || (bot && bot->levelFinished());
+        if (frames >= 0 && frame >= frames) return true;
+        if (!bot) return false;
+        if (!args.fromMenu) return bot->levelFinished();
+        // The whole game: back in the main menu after the levels, a moment for the credits.
+        if (!world || world->activeSceneIndex() != 0 || bot->history().empty()) return false;
+        if (backInMenuAt < 0) backInMenuAt = now();
+        return now() - backInMenuAt >= kCreditsSeconds;
     };
     window.onEnd = [&](engine::World& w) {
         watch();
