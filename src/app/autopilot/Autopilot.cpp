@@ -11,6 +11,7 @@
 #include "engine/ui/Joystick.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/render/LineRenderer.h"
 
 namespace app::autopilot {
 namespace {
@@ -82,6 +83,8 @@ void Autopilot::OnSceneLoaded(engine::World& w, int buildIndex, double now) {
     exitSince_ = deadSince_ = -1;
     dead_ = false;
     health_ = -1;
+    aimEnds_.clear();
+    resting_ = false;
 }
 
 nlohmann::json Autopilot::Status() const {
@@ -144,6 +147,42 @@ void Autopilot::Look(engine::World& w, float dt) {
             else enemies_.push_back(s);
         });
     lastPos_ = std::move(seenNow);
+
+    // The boss's eyes draw their aim as thin lines. While they aim, the lines follow us; once
+    // they stop (the lock), the shot follows the frozen line a moment later.
+    std::map<GameObject*, Vec2> endsNow;
+    aims_.clear();
+    for (const Seen& e : enemies_) {
+        if (e.layer != kBossLayer) continue;
+        for (const char* name : {"Aim1Line", "Aim2Line"}) {
+            GameObject* l = e.object->Find(name);
+            auto* line = l ? l->GetComponent<engine::LineRenderer>() : nullptr;
+            if (!line || !line->isActiveAndEnabled()) continue;
+            const Vec2 end = line->GetPosition(1);
+            endsNow[l] = end;
+            int still = 0;
+            if (auto it = aimEnds_.find(l); it != aimEnds_.end() && Vec2::Distance(it->second.first, end) < 1e-3f)
+                still = it->second.second + 1;
+            aimEnds_[l] = {end, still};
+            aims_.push_back({line->GetPosition(0), end, still});
+        }
+    }
+    for (auto it = aimEnds_.begin(); it != aimEnds_.end();)
+        it = endsNow.count(it->first) ? std::next(it) : aimEnds_.erase(it);
+
+    // Against the boss a few points over the reserve buy only one more hit before the next
+    // retreat; once driven back, heal well up before closing in again.
+    bool boss = false;
+    for (const Seen& e : enemies_)
+        if (e.layer == kBossLayer) boss = true;
+    // Once its bugs stream out, hiding only lets them catch us: all in, to the last points.
+    bool bugs = false;
+    for (const Seen& e : enemies_)
+        if (e.bug) bugs = true;
+    reserve_ = boss && bugs ? kLastStand : kReserve;
+    if (!boss || health_ < 0 || bugs) resting_ = false;
+    else if (health_ <= reserve_) resting_ = true;
+    else if (health_ >= kBossRested) resting_ = false;
 
     // A shot that vanished next to an enemy hit it.
     for (auto it = shots_.begin(); it != shots_.end();) {
@@ -305,6 +344,20 @@ bool Autopilot::Dodge(engine::World& w, std::vector<Action>& out) {
         away += side * (1.0f / std::max(0.05f, t));
         if (t < 0.3f && !shieldUp_) urgent = true;
     }
+    // Off a locked eye's line, to the side we stand on.
+    for (const Aim& a : aims_) {
+        if (a.still < 2) continue;
+        const Vec2 d = a.to - a.from;
+        const float len = d.Length();
+        if (len < 1e-3f) continue;
+        const Vec2 dir = d / len;
+        const float along = Vec2::Dot(me_ - a.from, dir);
+        if (along < 0) continue;
+        const float miss = Cross(dir, me_ - a.from);
+        if (std::fabs(miss) > kAimDodge) continue;
+        away += Vec2{-dir.y, dir.x} * (miss >= 0 ? 1.0f : -1.0f) * 4.0f;
+        if (std::fabs(miss) < kAimDash) urgent = true;
+    }
     for (const Seen& e : enemies_) {
         if (!e.bug) continue;
         const float d = Vec2::Distance(e.position, me_);
@@ -344,7 +397,7 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
     bool threat = false;
     for (const Seen& e : enemies_)
         if (e.bug && Vec2::Distance(e.position, me_) < 4.5f) threat = true;
-    const bool canPay = health_ < 0 || health_ > 32 || (threat && health_ > 8);
+    const bool canPay = Rested() || (threat && health_ > 8);
     // A bullet on the line of fire would eat the shot.
     bool blocked = false;
     if (target)
@@ -385,7 +438,7 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
             if (e.bug) bug = std::min(bug, d);
             else if (d < nd) nd = d, near = &e;
         }
-        if (near && bug > 3.5f && (health_ < 0 || health_ > 32)) {
+        if (near && bug > 3.5f && Rested()) {
             goal_ = near->position;
             Stick(out, Steer(w, near->position));
             return;
@@ -428,14 +481,14 @@ Vec2 Autopilot::BestSpot(engine::World& w, const Seen* target) {
                     continue;
                 }
                 const bool sight = Clear(w, e.position, c);
-                if ((!shieldUp_ || (health_ >= 0 && health_ <= 32)) && sight && d < 25) score -= e.sniper ? 8 : 5;
+                if ((!shieldUp_ || !Rested()) && sight && d < 25) score -= e.sniper ? 8 : 5;
                 if (d < 3) score -= (3 - d) * 4;
             }
             for (const Seen& b : bullets_) {
                 const float d = Vec2::Distance(b.position, c);
                 if (d < 2) score -= (2 - d) * 2;
             }
-            if (shieldUp_ && (health_ < 0 || health_ > 32)) {
+            if (shieldUp_ && Rested()) {
                 // Close in on the nearest foe, to a shooting distance, with a clear line.
                 const Seen* t = target;
                 if (!t) {

@@ -83,7 +83,21 @@ private:
     bool control_ = false;
     bool dead_ = false;
     float health_ = 0;
+    bool resting_ = false;  // driven back by the boss, healing before the next attack
+    static constexpr float kReserve = 32;
+    static constexpr float kBossRested = 70;  // health to heal to, once driven back by the boss
+    static constexpr float kLastStand = 24;  // the reserve once the boss's bugs are out
+    float reserve_ = kReserve;
+    bool Rested() const { return health_ < 0 || (health_ > reserve_ && !resting_); }
     float maxHealth_ = 100;
+    struct Aim {
+        engine::Vec2 from, to;
+        int still;  // frames the line's end has not moved
+    };
+    std::vector<Aim> aims_;
+    std::map<engine::GameObject*, std::pair<engine::Vec2, int>> aimEnds_;
+    static constexpr float kAimDodge = 1.3f;  // a locked eye line this close is stepped off
+    static constexpr float kAimDash = 0.8f;   // and this close, dashed off
     std::vector<Seen> enemies_, bullets_, pickups_;
     std::map<engine::GameObject*, engine::Vec2> lastPos_;
     std::map<std::string, engine::Vec2> doorsAtLoad_;  // door path -> where it stood
