@@ -363,71 +363,100 @@ def died_menu():
 
 
 # ===========================================================================================
-# Level 1: move, dash, the shield, firing; a nest in its tutorial mode, then a room of bugs.
+# Level 1: move, dash, the shield, firing; nests in their tutorial mode, then turrets and bugs.
 # ===========================================================================================
 def level1():
-    L = Level(1, "First Steps", "Move. Dash. Raise the shield.", "#1b2b33", "#3a5566", (-9, -5, 73, 25))
+    L = Level(1, "First Steps", "Move. Dash. Raise the shield.", "#1b2b33", "#3a5566", (-9, -5, 84, 27))
     # Start room: the only way on is to walk out of it.
     L.area("Start", -8, -4, 4, 4, [("E", 0, 3)],
            extra=[L.arrow("Arrow1", 1.5, 0, 0), L.lane("Lane", -2, -0.7, 4, 0.7)])
     L.hint("MoveHint", -2, 0, 12, 8, {"touch": "Move: drag the joystick.",
                                      "keyboard": "Move: WASD or the arrow keys.",
                                      "gamepad": "Move: the left stick."})
-    # The dash lane: vents in the north wall pour bullets across the corridor.
-    vents = []
-    for i, (x, phase) in enumerate([(13.5, 0.0)]):
-        vents.append({"name": "Vent%d" % (i + 1), "position": vec(x, 1.15), "components": {
-            "SpriteRenderer": {"shape": "vent", "size": [0.5, 0.4], "sortingOrder": 3},
-            "BulletLane": {"bulletPrefab": "TurretBullet", "interval": 0.4, "phase": phase, "speed": 9,
-                           "direction": [0, -1], "bulletManager": "Player", "livesManager": "Player"}}})
-    vents.append({"name": "Warning", "position": vec(13.5, 0), "depth": 4.5, "components": {
-        "SpriteRenderer": {"shape": "hazard_stripes", "size": [1.6, 3], "sortingOrder": 1}}})
-    L.corridor("DashLane", 4, -1.5, 22, 1.5, True, extra=vents)
+
+    def vents(streams, y_north, y_south):
+        """Vents in a corridor's walls, each pouring bullets across it: (name, x, from_north,
+        interval, phase) each, with hazard stripes on the floor under the stream."""
+        out = []
+        for name, x, north, interval, phase in streams:
+            y = y_north - 0.35 if north else y_south + 0.35
+            out.append({"name": name, "position": vec(x, y), "rotation": 0 if north else 180, "components": {
+                "SpriteRenderer": {"shape": "vent", "size": [0.5, 0.4], "sortingOrder": 3},
+                "BulletLane": {"bulletPrefab": "TurretBullet", "interval": interval, "phase": phase, "speed": 9,
+                               "direction": [0, -1 if north else 1], "bulletManager": "Player",
+                               "livesManager": "Player"}}})
+            out.append({"name": name + "Warning", "position": vec(x, (y_north + y_south) / 2), "depth": 4.5,
+                        "components": {"SpriteRenderer": {"shape": "hazard_stripes", "size": [1.6, y_north - y_south],
+                                                          "sortingOrder": 1}}})
+        return out
+
+    # The dash lane: one stream to learn the dash on, then two more, from either wall and in
+    # their own rhythms, each crossed with a dash of its own.
+    L.corridor("DashLane", 4, -1.5, 32, 1.5, True, extra=vents(
+        [("Vent1", 13.5, True, 0.4, 0.0), ("Vent2", 20.5, False, 0.35, 0.1), ("Vent3", 26.5, True, 0.35, 0.2)],
+        1.5, -1.5))
     L.hint("DashHint", 8, 0, 8, 3, {
         d: "Bullets ahead! DASH through them: %s.\nDash just before the stream, not into it." % key
         for d, key in (("touch", "the DASH button"), ("keyboard", "Left Shift"), ("gamepad", "B"))})
+    L.hint("DashAgainHint", 17.5, 0, 4, 3, "The dash needs a moment to recharge.\nOne stream at a time.")
     unlock = have_component("ShieldUnlocker")
     # The shield chamber (room 1): the unlock opens its door; with no unlock yet, walking up does.
-    chamber = [{"name": "UnlockPad", "position": [27, 0], "depth": 4.5, "components": {
+    chamber = [{"name": "UnlockPad", "position": [37, 0], "depth": 4.5, "components": {
         "SpriteRenderer": {"shape": "unlock_pad", "size": [3, 3], "sortingOrder": 1}}},
-        {"name": "UnlockSpot", "position": [27, 0]}]
-    chamber += L.door("Room1", "ExitDoor", "E", 32.5, 0, 3)
-    chamber.append(L.trigger("ExitOpenTrigger", 30.5, 0, 2.5, 5, "Room1/ExitDoor", 1, True, active=not unlock))
+        {"name": "UnlockSpot", "position": [37, 0]}]
+    chamber += L.door("Room1", "ExitDoor", "E", 42.5, 0, 3)
+    chamber.append(L.trigger("ExitOpenTrigger", 40.5, 0, 2.5, 5, "Room1/ExitDoor", 1, True, active=not unlock))
     if unlock:
-        chamber.append({"name": "ShieldUnlocker", "position": [27, 0], "components": {
+        chamber.append({"name": "ShieldUnlocker", "position": [37, 0], "components": {
             "BoxCollider": {"size": [3, 3], "isTrigger": True},
             "ShieldUnlocker": {"LerpTime": 4, "unlockPos": "Room1/UnlockSpot", "player": "Player",
                                "bulletManager": "Player", "combatRaumManager": "RoomManager",
                                "WaitBeforeShieldUnlock": 0.8, "WaitAfterShieldUnlock": 0.8}}})
-    L.area("Room1", 22, -4, 32, 4, [("W", 0, 3), ("E", 0, 3)], extra=chamber)
-    L.rooms[1] = {"full": (27, 0, 5.5), "door_cam": (32.5, 0), "door": "Room1/ExitDoor",
+    L.area("Room1", 32, -4, 42, 4, [("W", 0, 3), ("E", 0, 3)], extra=chamber)
+    L.rooms[1] = {"full": (37, 0, 5.5), "door_cam": (42.5, 0), "door": "Room1/ExitDoor",
                   "open_trigger": "Room1/ExitOpenTrigger", "enemies": []}
-    L.hint("ShieldHint", 25.5, 0, 7, 8, "Step onto the light to take up your shield." if unlock else
+    L.hint("ShieldHint", 35.5, 0, 7, 8, "Step onto the light to take up your shield." if unlock else
            "Walk on: the door opens as you come near.")
-    L.corridor("Hall1", 32, -1.5, 38, 1.5, True, extra=[L.arrow("Arrow2", 35, 0, 0)])
-    # Room 2: one nest in its tutorial mode; its single bug is the whole fight.
-    L.combat_room(2, 38, -6, 54, 6, [("W", 0, 3), ("N", 50, 3)],
-                  [(45, 2.5, 1.5, 1.5), (45, -2.5, 1.5, 1.5)],
-                  entry_door="Room1/ExitDoor", entry_trigger=(40.5, 0, 1, 12),
-                  exit_door=("N", 50, 6.5, 3), open_trigger=(50, 4.5, 4, 2.5),
-                  enemies=[L.nest("Nest", 51, -3, normal_time=4, inactive=3.0, tutorial=True)],
-                  extra=[L.lane("Lane", 49.3, -6, 50.7, 6), L.arrow("Arrow", 50, 3.5, 90)])
-    L.hint("FireHint", 42.25, 0, 8.5, 12, {
+    L.corridor("Hall1", 42, -1.5, 48, 1.5, True, extra=[L.arrow("Arrow2", 45, 0, 0)])
+    # Room 2: nests in their tutorial mode, one bug each; the second bug wakes some seconds
+    # after the first, so the lesson is shot twice.
+    L.combat_room(2, 48, -6, 64, 6, [("W", 0, 3), ("N", 60, 3)],
+                  [(55, 2.5, 1.5, 1.5), (55, -2.5, 1.5, 1.5)],
+                  entry_door="Room1/ExitDoor", entry_trigger=(50.5, 0, 1, 12),
+                  exit_door=("N", 60, 6.5, 3), open_trigger=(60, 4.5, 4, 2.5),
+                  enemies=[L.nest("Nest", 61, -3, normal_time=4, inactive=3.0, tutorial=True),
+                           L.nest("NestLate", 62, 3.5, normal_time=4, inactive=9.0, tutorial=True)],
+                  extra=[L.lane("Lane", 59.3, -6, 60.7, 6), L.arrow("Arrow", 60, 3.5, 90)])
+    L.hint("FireHint", 52.25, 0, 8.5, 12, {
         d: "FIRE: %s.\nEach shot spends your shield, and every new shield costs health." % key
         for d, key in (("touch", "the FIRE button"), ("keyboard", "Space"), ("gamepad", "A"))})
-    L.hint("NestHint", 50.25, 0, 7.5, 12, "Nests cannot be shot.\nShoot the bugs that crawl out of them.")
-    L.corridor("Hall2", 48.5, 6, 51.5, 12, False, extra=[L.arrow("Arrow3", 50, 9, 90)])
-    # Room 3: bugs from two nests, and a turret that must fall before the nests stop.
-    L.combat_room(3, 42, 12, 60, 24, [("S", 50, 3), ("E", 18, 3)],
-                  [(46, 17, 2, 2), (55, 17, 2, 2), (50.5, 21.5, 1, 2)],
-                  entry_door="Room2/ExitDoor", entry_trigger=(51, 14.5, 18, 1),
-                  exit_door=("E", 60.5, 18, 3), open_trigger=(58.5, 18, 2.5, 5),
-                  enemies=[L.nest("NestWest", 44.5, 22, normal_time=4.5, inactive=2.5),
-                           L.nest("NestEast", 57.5, 22, normal_time=4.5, inactive=4.0),
-                           L.turret("Turret", 50.5, 19, cooldown=1.8, rotate=30)])
-    L.hint("FrontHint", 51, 16, 18, 6, "Your shield covers only your front.\nFace what shoots at you, and keep the nests' bugs in sight.")
-    L.area("ExitHall", 60, 16.5, 72, 19.5, [("W", 18, 3)], extra=[L.arrow("Arrow4", 62.5, 18, 0)])
-    return L.scene(player_start=(0, 0), exit_at=(66.5, 18), first_level=True, unlock=unlock)
+    L.hint("NestHint", 60.25, 0, 7.5, 12, "Nests cannot be shot.\nShoot the bugs that crawl out of them.")
+    L.corridor("Hall2", 58.5, 6, 61.5, 12, False, extra=[L.arrow("Arrow3", 60, 9, 90)])
+
+    def first_fight_nest(name, x, y, normal_time, inactive):
+        """A nest of the first real fight: on nightmare only a little quicker than on normal,
+        since the player has just learnt to shoot."""
+        n = L.nest(name, x, y, normal_time=normal_time, inactive=inactive)
+        n["components"]["Bombspawner"]["nighmareSpawnTime"] = round(normal_time * 0.9, 2)
+        return n
+
+    # Room 3, the test: four turrets sweep the hall while two nests in the north corners send
+    # bugs; the nests stop only when the last turret falls. Pillars give cover to regrow the
+    # shield behind; no long wall hides a turret from the whole hall, so it is found again.
+    L.combat_room(3, 48, 12, 72, 26, [("S", 60, 3), ("E", 15, 3)],
+                  [(54, 16.5, 2, 2), (66, 16.5, 2, 2), (56.5, 21.5, 1.5, 1.5), (63.5, 21.5, 1.5, 1.5),
+                   (60, 24.5, 3, 1)],
+                  entry_door="Room2/ExitDoor", entry_trigger=(60, 14.5, 24, 1),
+                  exit_door=("E", 72.5, 15, 3), open_trigger=(70.5, 15, 2.5, 5),
+                  enemies=[L.turret("TurretWest", 51, 18, cooldown=1.9, rotate=25),
+                           L.turret("TurretEast", 69, 19.5, cooldown=1.9, rotate=-25),
+                           L.turret("TurretNorthWest", 54, 24, cooldown=1.8, rotate=30),
+                           L.turret("TurretNorthEast", 66, 24, cooldown=1.8, rotate=-30),
+                           first_fight_nest("NestWest", 50, 25, normal_time=7.5, inactive=4.0),
+                           first_fight_nest("NestEast", 70, 25, normal_time=8.5, inactive=8.0)])
+    L.hint("FrontHint", 60, 13.5, 10, 3, "Your shield covers only your front.\nFace what shoots at you, and keep the nests' bugs in sight.")
+    L.area("ExitHall", 72, 13.5, 83, 16.5, [("W", 15, 3)], extra=[L.arrow("Arrow4", 74.5, 15, 0)])
+    return L.scene(player_start=(0, 0), exit_at=(78.5, 15), first_level=True, unlock=unlock)
 
 
 # ===========================================================================================
