@@ -181,3 +181,51 @@ TEST(GameRun, FromTheMenuThroughAllFiveLevelsToTheCredits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A room clears when both its counts reach zero. Bugs alone can hit zero between two of a
+// nest's bugs, so a room clears only by a kill when it holds a counted enemy (a turret, a
+// sniper, the boss's companion) or when its nests are all in their tutorial mode (each one
+// bug, counted from the start).
+json Components(const json& o) {
+    json c = o.value("components", json::object());
+    if (o.contains("template")) {
+        std::ifstream in(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/templates/" + o["template"].get<std::string>() + ".json");
+        if (in) c.update(json::parse(in).value("components", json::object()));
+    }
+    return c;
+}
+
+TEST(LevelRooms, EveryCombatRoomOfEveryLevelClearsOnlyByAKill) {
+    for (int level = 1; level <= 5; ++level) {
+        std::ifstream in(kScenes + "level" + std::to_string(level) + ".json");
+        ASSERT_TRUE(in) << level;
+        const json scene = json::parse(in);
+        int rooms = 0;
+        for (const json& room : scene["objects"]) {
+            if (room["name"].get<std::string>().rfind("Room", 0) != 0 || !room.contains("children")) continue;
+            for (const json& group : room["children"]) {
+                if (group["name"] != "Enemies") continue;
+                ++rooms;
+                bool counted = false;
+                int nests = 0, tutorial = 0;
+                for (const json& e : group.value("children", json::array())) {
+                    const json c = Components(e);
+                    if (c.contains("Static_Turret_Enemy") || c.contains("SniperEnemy") || c.contains("BossRoomCompanion"))
+                        counted = true;
+                    if (c.contains("Bombspawner")) {
+                        ++nests;
+                        if (c["Bombspawner"].value("isTutorialLevel", false)) ++tutorial;
+                    }
+                }
+                EXPECT_TRUE(counted || (nests > 0 && tutorial == nests))
+                    << "level " << level << " " << room["name"] << ": no counted enemy, and " << nests - tutorial
+                    << " of its " << nests << " nests keep spawning, so it can clear with no kill";
+            }
+        }
+        EXPECT_GE(rooms, 2) << "level " << level << ": its combat rooms were found";
+    }
+}
+
+}  // namespace
