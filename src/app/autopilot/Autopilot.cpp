@@ -84,6 +84,7 @@ void Autopilot::OnSceneLoaded(engine::World& w, int buildIndex, double now) {
     dead_ = false;
     health_ = -1;
     aimEnds_.clear();
+    sniperLines_.clear();
     resting_ = false;
 }
 
@@ -169,6 +170,24 @@ void Autopilot::Look(engine::World& w, float dt) {
     }
     for (auto it = aimEnds_.begin(); it != aimEnds_.end();)
         it = endsNow.count(it->first) ? std::next(it) : aimEnds_.erase(it);
+    // A sniper's thin line follows us while it aims and stops at the lock; the shot follows the
+    // frozen line a moment later. A line that appeared only just now has not locked yet.
+    std::map<GameObject*, SniperLine> linesNow;
+    for (const Seen& e : enemies_) {
+        if (!e.sniper) continue;
+        GameObject* l = e.object->Find("AimLine");
+        auto* line = l ? l->GetComponent<engine::LineRenderer>() : nullptr;
+        if (!line || !line->isActiveAndEnabled()) continue;
+        const Vec2 end = line->GetPosition(1);
+        SniperLine s{end, 0, 0};
+        if (auto it = sniperLines_.find(l); it != sniperLines_.end()) {
+            s.frames = it->second.frames + 1;
+            s.still = Vec2::Distance(it->second.end, end) < 1e-3f ? it->second.still + 1 : 0;
+        }
+        linesNow[l] = s;
+        if (static_cast<float>(s.frames) * dt > kSniperAimFirst) aims_.push_back({line->GetPosition(0), end, s.still});
+    }
+    sniperLines_ = std::move(linesNow);
 
     // Against the boss a few points over the reserve buy only one more hit before the next
     // retreat; once driven back, heal well up before closing in again.
@@ -262,7 +281,10 @@ std::vector<Action> Autopilot::Decide(engine::World& w, double now, float dt) {
         return out;
     }
 
-    if (Dodge(w, out)) return out;
+    if (Dodge(w, out)) {
+        mode_ = "dodge";
+        return out;
+    }
 
     // Aim held long enough for a physics step to take it: fire.
     if (firePending_) {
@@ -290,6 +312,13 @@ std::vector<Action> Autopilot::Decide(engine::World& w, double now, float dt) {
     else Travel(w, out);
     mode_ = fighting ? "fight" : "travel";
     return out;
+}
+
+// Our shot is not a point: both its flanks must pass the walls too.
+bool Autopilot::ShotClear(engine::World& w, Vec2 at) const {
+    const Vec2 fd = (at - me_).Normalized();
+    const Vec2 flank = Vec2{-fd.y, fd.x} * 0.22f;
+    return Clear(w, me_ + flank, at + flank) && Clear(w, me_ - flank, at - flank);
 }
 
 bool Autopilot::Clear(engine::World& w, Vec2 a, Vec2 b) const {
@@ -358,12 +387,24 @@ bool Autopilot::Dodge(engine::World& w, std::vector<Action>& out) {
         away += Vec2{-dir.y, dir.x} * (miss >= 0 ? 1.0f : -1.0f) * 4.0f;
         if (std::fabs(miss) < kAimDash) urgent = true;
     }
+    // With the shield up a bug closing in is shot rather than run from: a shot costs less than
+    // its blast, and a dead bug stops where it is.
+    const bool shootBugs = shieldUp_ && health_ > 8;
+    bool bugNear = false;
     for (const Seen& e : enemies_) {
         if (!e.bug) continue;
         const float d = Vec2::Distance(e.position, me_);
         if (d > 3.0f) continue;
-        away += (me_ - e.position).Normalized() * (3.0f / std::max(0.3f, d));
+        if (shootBugs && d > 1.2f && ShotClear(w, e.position)) continue;
+        bugNear = true;
         if (d < 1.7f) urgent = true;
+    }
+    if (bugNear) {
+        Stick(out, Escape(w, away));
+        aimFrames_ = 0;
+        firePending_ = false;
+        if (urgent && now_ - lastDash_ > 0.5) dashIn_ = 0;
+        return true;
     }
     if (away.SqrLength() < 1e-6f) return false;
     Vec2 dir = away.Normalized();
@@ -381,6 +422,42 @@ bool Autopilot::Dodge(engine::World& w, std::vector<Action>& out) {
     return true;
 }
 
+// Away from the bugs: the way that leaves the most room between us and them in the next half
+// second, into open floor rather than a corner, and off the lanes that push us (away).
+Vec2 Autopilot::Escape(engine::World& w, Vec2 away) const {
+    const Vec2 push = away.SqrLength() > 1e-6f ? away.Normalized() : Vec2{};
+    Vec2 best = push;
+    float bestScore = -1e9f;
+    for (int k = 0; k < 16; ++k) {
+        const float a = static_cast<float>(k) * 6.2831853f / 16;
+        const Vec2 dir{std::cos(a), std::sin(a)};
+        float reach = 0;
+        // The body reaches a radius past its centre.
+        for (float l : {2.5f, 1.5f, 0.8f})
+            if (WalkClear(w, me_, me_ + dir * (l + kBodyRadius))) {
+                reach = l;
+                break;
+            }
+        if (reach == 0) continue;
+        const Vec2 p = me_ + dir * reach;
+        float sep = 1e9f;
+        for (const Seen& e : enemies_) {
+            if (!e.bug || Vec2::Distance(e.position, me_) > 8) continue;
+            // A bug on the move follows us; one standing still is about to blow where it is.
+            const float chase = e.velocity.Length() > 0.5f ? 1.4f : 0.0f;
+            sep = std::min(sep, Vec2::Distance(p, e.position) - chase);
+        }
+        int open = 0;
+        for (int j = 0; j < 8; ++j) {
+            const float b = static_cast<float>(j) * 0.7853982f;
+            if (WalkClear(w, p, p + Vec2{std::cos(b), std::sin(b)} * (1.5f + kBodyRadius))) ++open;
+        }
+        const float score = std::min(sep, 4.0f) + 0.3f * reach + 0.15f * static_cast<float>(open) + 1.5f * Vec2::Dot(dir, push);
+        if (score > bestScore) bestScore = score, best = dir;
+    }
+    return best;
+}
+
 void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
     (void)now;
     // Target: the nearest enemy in sight, bugs first when they come close.
@@ -390,13 +467,13 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
         const float d = Vec2::Distance(e.position, me_);
         if (d > 18 || !Clear(w, me_, e.position)) continue;
         // Bugs only when they come close; the guns are what clear a room.
-        const float score = d + (e.bug ? (d < 4 ? -10.0f : 6.0f) : 0.0f) - (e.layer == kBossLayer ? 2.0f : 0.0f);
+        const float score = d + (e.bug ? (d < kBugNear - 0.5f ? -10.0f : 6.0f) : 0.0f) - (e.layer == kBossLayer ? 2.0f : 0.0f);
         if (score < best) best = score, target = &e;
     }
     // Each shot pays for the next shield: keep a reserve, unless a bug is about to blow.
     bool threat = false;
     for (const Seen& e : enemies_)
-        if (e.bug && Vec2::Distance(e.position, me_) < 4.5f) threat = true;
+        if (e.bug && Vec2::Distance(e.position, me_) < kBugNear) threat = true;
     const bool canPay = Rested() || (threat && health_ > 8);
     // A bullet on the line of fire would eat the shot.
     bool blocked = false;
@@ -425,6 +502,14 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
             stick_ = {};  // force the action out
             Stick(out, aimDir_);
             aimFrames_ = 1;
+            return;
+        }
+    }
+    // Too low to pay for shots: health lying about comes first.
+    if (!Rested() && health_ >= 0) {
+        if (const Seen* p = NearestPickup(w, 30)) {
+            goal_ = p->position;
+            Stick(out, Steer(w, p->position));
             return;
         }
     }
@@ -511,6 +596,30 @@ Vec2 Autopilot::BestSpot(engine::World& w, const Seen* target) {
     return best;
 }
 
+// The walking distance to goal along the mesh; negative when no path joins it.
+float Autopilot::PathLength(engine::World& w, Vec2 goal) const {
+    if (WalkClear(w, me_, goal)) return Vec2::Distance(me_, goal);
+    const engine::NavWorld& nav = w.navigation();
+    if (!nav.hasMesh()) return -1;
+    const std::vector<Vec2> path = nav.FindPath(me_, goal);
+    if (path.empty() || Vec2::Distance(path.back(), goal) > 0.6f) return -1;
+    float len = 0;
+    for (size_t i = 1; i < path.size(); ++i) len += Vec2::Distance(path[i - 1], path[i]);
+    return len;
+}
+
+// The nearest pickup a walk of at most range reaches, or null.
+const Autopilot::Seen* Autopilot::NearestPickup(engine::World& w, float range) const {
+    const Seen* best = nullptr;
+    float bd = range;
+    for (const Seen& p : pickups_) {
+        if (Vec2::Distance(p.position, me_) > bd) continue;
+        const float d = PathLength(w, p.position);
+        if (d >= 0 && d < bd) bd = d, best = &p;
+    }
+    return best;
+}
+
 // The direction to walk towards goal: along the navigation path when the mesh joins us,
 // straight otherwise.
 Vec2 Autopilot::Steer(engine::World& w, Vec2 goal) {
@@ -530,14 +639,9 @@ Vec2 Autopilot::NextGoal(engine::World& w, bool* have) {
     auto reach = [&](const std::string& p, GameObject* o, float r) {
         if (Vec2::Distance(o->transform().position(), me_) < r) reached_.push_back(p);
     };
-    // Health first, when it runs low and a pickup lies about.
-    if (health_ >= 0 && health_ < maxHealth_ * 0.4f && !pickups_.empty()) {
-        const Seen* n = nullptr;
-        float nd = 1e9f;
-        for (const Seen& p : pickups_)
-            if (float d = Vec2::Distance(p.position, me_); d < nd && d < 25) nd = d, n = &p;
-        if (n) return n->position;
-    }
+    // Health first, when we are hurt and a walk reaches a pickup (not one behind a shut door).
+    if (health_ >= 0 && health_ < maxHealth_ * 0.9f)
+        if (const Seen* n = NearestPickup(w, 25)) return n->position;
     for (int k = 1; k <= 9; ++k) {
         const std::string room = "Room" + std::to_string(k);
         GameObject* r = Find(w, room);
@@ -558,7 +662,13 @@ Vec2 Autopilot::NextGoal(engine::World& w, bool* have) {
         }
         if (GameObject* x = w.FindPath(room + "/ExitOpenTrigger"); x && !done(room + "/ExitOpenTrigger")) {
             if (!Active(x)) {
-                // The room is not cleared yet: wait in the middle of it.
+                // The room is not cleared yet: hunt down the nearest gun out of sight, or wait
+                // where we are for the bugs to come.
+                const Seen* n = nullptr;
+                float nd = 1e9f;
+                for (const Seen& e : enemies_)
+                    if (float d = Vec2::Distance(e.position, me_); !e.bug && d < nd) nd = d, n = &e;
+                if (n) return n->position;
                 *have = false;
                 return me_;
             }

@@ -65,6 +65,10 @@ private:
     engine::Vec2 Steer(engine::World& w, engine::Vec2 goal);
     engine::Vec2 BestSpot(engine::World& w, const Seen* target);
     bool Clear(engine::World& w, engine::Vec2 a, engine::Vec2 b) const;
+    engine::Vec2 Escape(engine::World& w, engine::Vec2 away) const;
+    bool ShotClear(engine::World& w, engine::Vec2 at) const;
+    float PathLength(engine::World& w, engine::Vec2 goal) const;
+    const Seen* NearestPickup(engine::World& w, float range) const;
     bool WalkClear(engine::World& w, engine::Vec2 a, engine::Vec2 b) const;
     void Stick(std::vector<Action>& out, engine::Vec2 dir);
     void Press(std::vector<Action>& out, const char* button);
@@ -96,6 +100,14 @@ private:
     };
     std::vector<Aim> aims_;
     std::map<engine::GameObject*, std::pair<engine::Vec2, int>> aimEnds_;
+    struct SniperLine {
+        engine::Vec2 end;
+        int still;   // frames its end has not moved
+        int frames;  // frames it has shown
+    };
+    std::map<engine::GameObject*, SniperLine> sniperLines_;
+    static constexpr float kSniperAimFirst = 0.5f;  // a sniper aims at least this long before it locks
+    static constexpr float kBugNear = 4.5f;  // a bug this close is shot at, whatever the reserve
     static constexpr float kAimDodge = 1.3f;  // a locked eye line this close is stepped off
     static constexpr float kAimDash = 0.8f;   // and this close, dashed off
     std::vector<Seen> enemies_, bullets_, pickups_;
