@@ -29,8 +29,10 @@ void Hud::Update() {
     }
     if (auto* t = shieldText.get()) {
         const BulletManager* bullets = engine::FindFirst<BulletManager>();
-        const bool up = bullets && bullets->hasShield;
-        t->text = up ? "SHIELD UP" : "SHIELD DOWN";
+        // The first level starts without a shield: none to be up or down until the unlock.
+        const bool none = bullets && bullets->isInFirstLevelWithoutShield;
+        const bool up = bullets && bullets->hasShield && !none;
+        t->text = none ? "NO SHIELD" : up ? "SHIELD UP" : "SHIELD DOWN";
         t->color = up ? shieldUpColor : shieldDownColor;
     }
 }

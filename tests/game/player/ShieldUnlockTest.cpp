@@ -3,6 +3,7 @@
 
 #include "engine/physics/CircleCollider.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/ui/Text.h"
 #include "game/player/BulletManager.h"
 #include "game/player/Player_Movement.h"
 #include "game/player/ShieldUnlocker.h"
@@ -106,6 +107,21 @@ TEST_F(ShieldUnlock, ReachingTheSpotWithoutTheAreaUnlocksWithoutTakingControl) {
     EXPECT_TRUE(movement->HasPlayerControl);
     Seconds(kAfterClear + 0.05f);
     EXPECT_EQ(Plays("RoomFinished"), 1);
+}
+
+// The heads-up display must not call a shield up that the first level has not given yet.
+TEST_F(ShieldUnlock, TheHudSaysNoShieldUntilTheUnlockThenUpAndDown) {
+    auto shieldText = [&] { return Get<engine::ui::Text>("PlayerUI/Hud/Shield")->text; };
+    Frames(1);
+    EXPECT_EQ(shieldText(), "NO SHIELD");
+    player->transform().SetPosition({kSpot.x + 0.1f, 0});
+    Frames(1);
+    Seconds(kBefore + kAfter + 0.05f);
+    ASSERT_TRUE(ShieldUp());
+    EXPECT_EQ(shieldText(), "SHIELD UP");
+    bullets->OnShootButtonClicked();
+    Frames(1);
+    EXPECT_EQ(shieldText(), "SHIELD DOWN");
 }
 
 TEST_F(ShieldUnlock, TheShieldsLayerInTheAreaStartsNothing) {
