@@ -229,3 +229,24 @@ TEST(LevelRooms, EveryCombatRoomOfEveryLevelClearsOnlyByAKill) {
 }
 
 }  // namespace
+
+// Before its unlock spot the first level's player has no shield, so the fire button shoots
+// nothing and the shield stays down.
+TEST(LevelOne, TheFireButtonShootsNothingBeforeTheShieldIsUnlocked) {
+    testing_support::TempAssets out;
+    const json script = {{"actions", {{{"at", 1.0}, {"click", "PlayerUI/FireButton"}}}},
+                         {"watch", {":PlayerBullet.position", "Player:BulletManager.hasShield"}},
+                         {"every", 0.25}};
+    const std::string trace = out.root() + "/t.jsonl";
+    auto r = RunGame({"--headless", "--scene", "1", "--seconds", "2", "--script", out.Write("fire.json", script.dump()),
+                      "--trace", trace});
+    ASSERT_EQ(r.status, 0) << r.output;
+    int watches = 0;
+    for (const auto& l : TraceLines(trace)) {
+        if (!l.contains("watch")) continue;
+        ++watches;
+        EXPECT_TRUE(l["watch"][":PlayerBullet.position"].is_null()) << l.dump();
+        EXPECT_EQ(l["watch"]["Player:BulletManager.hasShield"], false) << l.dump();
+    }
+    EXPECT_GT(watches, 4);
+}

@@ -279,7 +279,7 @@ class Level:
         objs.append({"name": "Player", "template": "Player", "position": vec(*player_start)})
         if first_level and unlock:
             # No shield until the unlock spot raises it for good.
-            objs[-1]["components"] = {"BulletManager": {"isInFirstLevelWithoutShield": True}}
+            objs[-1]["components"] = {"BulletManager": {"isInFirstLevelWithoutShield": True, "hasShield": False}}
             objs[-1]["children"] = [{"name": "Shield", "active": False}]
         objs.append({"name": "PlayerUI", "template": "PlayerUI"})
 
