@@ -433,28 +433,20 @@ def level1():
     L.hint("NestHint", 60.25, 0, 7.5, 12, "Nests cannot be shot.\nShoot the bugs that crawl out of them.")
     L.corridor("Hall2", 58.5, 6, 61.5, 12, False, extra=[L.arrow("Arrow3", 60, 9, 90)])
 
-    def first_fight_nest(name, x, y, normal_time, inactive):
-        """A nest of the first real fight: on nightmare only a little quicker than on normal,
-        since the player has just learnt to shoot."""
-        n = L.nest(name, x, y, normal_time=normal_time, inactive=inactive)
-        n["components"]["Bombspawner"]["nighmareSpawnTime"] = round(normal_time * 0.9, 2)
-        return n
-
-    # Room 3, the test: four turrets sweep the hall while two nests in the north corners send
-    # bugs; the nests stop only when the last turret falls. Pillars give cover to regrow the
-    # shield behind; no long wall hides a turret from the whole hall, so it is found again.
+    # Room 3, the test: a hall of bugs. Seven nests in their tutorial mode, one bug each, wake
+    # in pairs from every side, so the room clears only when all seven are shot; pillars give
+    # cover to regrow the shield behind.
     L.combat_room(3, 48, 12, 72, 26, [("S", 60, 3), ("E", 15, 3)],
                   [(54, 16.5, 2, 2), (66, 16.5, 2, 2), (56.5, 21.5, 1.5, 1.5), (63.5, 21.5, 1.5, 1.5),
                    (60, 24.5, 3, 1)],
                   entry_door="Room2/ExitDoor", entry_trigger=(60, 14.5, 24, 1),
                   exit_door=("E", 72.5, 15, 3), open_trigger=(70.5, 15, 2.5, 5),
-                  enemies=[L.turret("TurretWest", 51, 18, cooldown=1.9, rotate=25),
-                           L.turret("TurretEast", 69, 19.5, cooldown=1.9, rotate=-25),
-                           L.turret("TurretNorthWest", 54, 24, cooldown=1.8, rotate=30),
-                           L.turret("TurretNorthEast", 66, 24, cooldown=1.8, rotate=-30),
-                           first_fight_nest("NestWest", 50, 25, normal_time=7.5, inactive=4.0),
-                           first_fight_nest("NestEast", 70, 25, normal_time=8.5, inactive=8.0)])
-    L.hint("FrontHint", 60, 13.5, 10, 3, "Your shield covers only your front.\nFace what shoots at you, and keep the nests' bugs in sight.")
+                  enemies=[L.nest(name, x, y, normal_time=4, inactive=wake, tutorial=True)
+                           for name, x, y, wake in (("NestNorthWest", 50, 25, 3.0), ("NestNorthEast", 70, 25, 3.5),
+                                                    ("NestWest", 50, 19.5, 7.0), ("NestEast", 70, 20.5, 7.5),
+                                                    ("NestNorthLeft", 55, 25, 11.0), ("NestNorthRight", 65, 25, 11.5),
+                                                    ("NestMiddle", 60, 19.5, 15.0))])
+    L.hint("BlastHint", 60, 13.5, 10, 3, "A bug blows up when it reaches you, shield or not.\nShoot it before it comes close.")
     L.area("ExitHall", 72, 13.5, 83, 16.5, [("W", 15, 3)], extra=[L.arrow("Arrow4", 74.5, 15, 0)])
     return L.scene(player_start=(0, 0), exit_at=(78.5, 15), first_level=True, unlock=unlock)
 
@@ -466,6 +458,7 @@ def level2():
     L = Level(2, "Crossfire", "Turrets never stop. Find the lanes.", "#2b2220", "#5e4436", (-11, -5, 38, 27))
     L.area("Start", -6, -4, 6, 4, [("N", 0, 3)], extra=[L.arrow("Arrow1", 0, 2.5, 90)])
     L.corridor("Hall1", -1.5, 4, 1.5, 10, False)
+    L.hint("FrontHint", 0, 7, 3, 6, "Your shield covers only your front.\nFace what shoots at you.")
     L.combat_room(1, -10, 10, 10, 24, [("S", 0, 3), ("E", 20, 3)],
                   [(-5, 15, 3, 1), (5, 15, 3, 1), (0, 19, 1, 3), (-7.5, 21, 1, 2), (7.5, 17.5, 2, 1)],
                   entry_door=None, own_door=("S", 0, 9.5, 3), approach=(0, 7.5, 3, 3),
