@@ -34,6 +34,29 @@ TEST(Autopilot, FinishesTheFirstLevelOnNormalWithoutDyingThroughThePlayersInputs
     EXPECT_TRUE(shield) << "the shield unlock was walked onto";
 }
 
+// The hardest pair: the boss's three phases on nightmare (volleys, locking eyes, then a stream
+// of bomb bugs) within the ten minutes, with at most three restarts from the death screen.
+TEST(Autopilot, DefeatsTheBossOnNightmareAndReachesTheExit) {
+    TempAssets tmp;
+    const std::string trace = tmp.root() + "/t.jsonl";
+    const auto r = RunGame({"--headless", "--autopilot", "--scene-file", kAssets + "/scenes/level5.json",
+                            "--difficulty", "3", "--trace", trace});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const size_t at = r.output.find("autopilot: level 5 difficulty 3 result finished time ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const size_t d = r.output.find(" deaths ", at);
+    ASSERT_NE(d, std::string::npos) << r.output;
+    EXPECT_LE(std::stoi(r.output.substr(d + 8)), 3) << r.output;
+    bool bossSeen = false, bossGone = false;
+    for (const auto& line : TraceLines(trace)) {
+        if (!line.contains("bot")) continue;
+        const double boss = line["bot"]["boss"].get<double>();
+        if (boss > 0) bossSeen = true;
+        if (bossSeen && boss < 0) bossGone = true;
+    }
+    EXPECT_TRUE(bossSeen && bossGone) << "the boss's bar showed, then the boss fell";
+}
+
 TEST(Autopilot, FromTheMenuPlaysEveryLevelInTurnToTheEndOfTheGame) {
     TempAssets tmp;
     const std::string trace = tmp.root() + "/t.jsonl";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "app/PathAccess.h"
 #include "engine/GameObject.h"
@@ -69,6 +70,9 @@ void Autopilot::OnSceneLoaded(engine::World& w, int buildIndex, double now) {
     reached_.clear();
     menuClicked_ = false;
     lastPos_.clear();
+    lit_.clear();
+    bossMax_ = 0;
+    bossFight_ = false;
     shots_.clear();
     doorsAtLoad_.clear();
     for (GameObject* r : w.Roots())
@@ -91,7 +95,7 @@ void Autopilot::OnSceneLoaded(engine::World& w, int buildIndex, double now) {
 nlohmann::json Autopilot::Status() const {
     return {{"at", {me_.x, me_.y}},      {"health", health_}, {"shield", shieldUp_}, {"control", control_},
             {"mode", mode_},             {"goal", {goal_.x, goal_.y}}, {"enemies", enemies_.size()},
-            {"bullets", bullets_.size()}, {"stick", {stick_.x, stick_.y}}};
+            {"bullets", bullets_.size()}, {"stick", {stick_.x, stick_.y}}, {"boss", bossHealth_}};
 }
 
 void Autopilot::Look(engine::World& w, float dt) {
@@ -126,7 +130,7 @@ void Autopilot::Look(engine::World& w, float dt) {
     enemies_.clear();
     bullets_.clear();
     pickups_.clear();
-    std::map<GameObject*, Vec2> seenNow;
+    std::map<GameObject*, std::pair<Vec2, Vec2>> seenNow;
     std::map<GameObject*, bool> projectiles;
     for (GameObject* r : w.Roots())
         Walk(r, [&](GameObject* o) {
@@ -140,14 +144,24 @@ void Autopilot::Look(engine::World& w, float dt) {
             if (o->parent() && o->parent()->layer == layer) return;
             const Vec2 p = o->transform().position();
             Vec2 v{};
-            if (auto it = lastPos_.find(o); it != lastPos_.end() && dt > 0) v = (p - it->second) / dt;
-            seenNow[o] = p;
-            Seen s{o, p, v, layer, o->tag == "BombBug", o->name().find("Sniper") != std::string::npos};
+            Vec2 held{};
+            if (auto it = lastPos_.find(o); it != lastPos_.end() && dt > 0) {
+                v = (p - it->second.first) / dt;
+                // A frame without a physics step moves nothing: the speed is still the last one.
+                held = p == it->second.first ? it->second.second : v;
+            }
+            seenNow[o] = {p, held};
+            Seen s{o, p, v, held, layer, o->tag == "BombBug", o->name().find("Sniper") != std::string::npos};
             if (layer == kBulletLayer) bullets_.push_back(s);
             else if (layer == kPickupLayer) pickups_.push_back(s);
             else enemies_.push_back(s);
         });
     lastPos_ = std::move(seenNow);
+    // A bug that came this close has set itself off: it blows where it stands.
+    std::set<GameObject*> lit;
+    for (const Seen& e : enemies_)
+        if (e.bug && (lit_.count(e.object) || Vec2::Distance(e.position, me_) < kBugTrigger)) lit.insert(e.object);
+    lit_ = std::move(lit);
 
     // The boss's eyes draw their aim as thin lines. While they aim, the lines follow us; once
     // they stop (the lock), the shot follows the frozen line a moment later.
@@ -192,16 +206,32 @@ void Autopilot::Look(engine::World& w, float dt) {
     // Against the boss a few points over the reserve buy only one more hit before the next
     // retreat; once driven back, heal well up before closing in again.
     bool boss = false;
+    bossHealth_ = -1;
     for (const Seen& e : enemies_)
-        if (e.layer == kBossLayer) boss = true;
+        if (e.layer == kBossLayer) {
+            boss = true;
+            // The boss's health bar.
+            const nlohmann::json b = ReadPath(w, e.object->Path() + ":BossLives.totalLives");
+            if (b.is_number()) bossHealth_ = b.get<float>();
+            bossMax_ = std::max(bossMax_, bossHealth_);
+        }
     // Once its bugs stream out, hiding only lets them catch us: all in, to the last points.
     bool bugs = false;
     for (const Seen& e : enemies_)
         if (e.bug) bugs = true;
-    reserve_ = boss && bugs ? kLastStand : kReserve;
+    // Its bugs outlive it: they are still let come and walked away from.
+    bossFight_ = bossFight_ || boss;
+    bossHere_ = boss;
+    bugsOut_ = bugs;
+    // Once it is gone only its bugs keep the room shut: shoot them down, whatever it costs.
+    reserve_ = (boss && bugs) || (bossFight_ && !boss) ? kLastStand : kReserve;
+    // Its last third brings the bugs, and from then on there is no time to heal: go into it
+    // with nearly full health.
+    const bool lastThirdNext = boss && bossHealth_ >= 0 && bossHealth_ <= bossMax_ / 3;
+    const float rested = lastThirdNext ? kLastThirdRested : kBossRested;
     if (!boss || health_ < 0 || bugs) resting_ = false;
-    else if (health_ <= reserve_) resting_ = true;
-    else if (health_ >= kBossRested) resting_ = false;
+    else if (health_ <= reserve_ || (lastThirdNext && health_ < rested)) resting_ = true;
+    else if (health_ >= rested) resting_ = false;
 
     // A shot that vanished next to an enemy hit it.
     for (auto it = shots_.begin(); it != shots_.end();) {
@@ -305,8 +335,9 @@ std::vector<Action> Autopilot::Decide(engine::World& w, double now, float dt) {
 
     bool fighting = false;
     for (const Seen& e : enemies_)
-        if (Vec2::Distance(e.position, me_) < 30 && (e.layer == kBossLayer || Clear(w, me_, e.position) ||
-                                                      Vec2::Distance(e.position, me_) < 16))
+        if (!(e.bug && bossHere_) &&  // the boss's bugs are only walked away from while it lives
+            (Vec2::Distance(e.position, me_) < 30 && (e.layer == kBossLayer || Clear(w, me_, e.position) ||
+                                                      Vec2::Distance(e.position, me_) < 16)))
             fighting = true;
     if (fighting) Fight(w, out, now);
     else Travel(w, out);
@@ -335,6 +366,30 @@ bool Autopilot::WalkClear(engine::World& w, Vec2 a, Vec2 b) const {
     return Clear(w, a, b) && Clear(w, a + n, b + n) && Clear(w, a - n, b - n);
 }
 
+// How shut in a spot is: 0 in the open, more for each way out that a wall blocks.
+float Autopilot::Cramped(engine::World& w, Vec2 c) const {
+    constexpr int kWays = 8;
+    constexpr float kRoom = 2.5f;
+    float shut = 0;
+    for (int k = 0; k < kWays; ++k) {
+        const float a = static_cast<float>(k) * 6.2831853f / kWays;
+        if (!WalkClear(w, c, c + Vec2{std::cos(a), std::sin(a)} * kRoom)) shut += 1;
+    }
+    return shut * 0.8f;
+}
+
+// The boss's body is as solid as a wall.
+bool Autopilot::PastBoss(Vec2 a, Vec2 b) const {
+    const Vec2 d = b - a;
+    const float len2 = d.SqrLength();
+    for (const Seen& e : enemies_) {
+        if (e.layer != kBossLayer) continue;
+        const float t = len2 < 1e-6f ? 0.0f : std::clamp(Vec2::Dot(e.position - a, d) / len2, 0.0f, 1.0f);
+        if (Vec2::Distance(a + d * t, e.position) < kBossBody + kBodyRadius) return true;
+    }
+    return false;
+}
+
 void Autopilot::Stick(std::vector<Action>& out, Vec2 dir) {
     Vec2 d = dir.SqrLength() < 1e-8f ? Vec2{} : dir.Normalized();
     if (d == stick_) return;
@@ -354,7 +409,7 @@ void Autopilot::Press(std::vector<Action>& out, const char* button) {
 
 // Bullets about to land and bugs about to blow: step aside, with a dash when it is close.
 bool Autopilot::Dodge(engine::World& w, std::vector<Action>& out) {
-    (void)w;
+    if (bossFight_) return Evade(w, out);
     Vec2 away{};
     bool urgent = false;
     for (const Seen& b : bullets_) {
@@ -458,6 +513,76 @@ Vec2 Autopilot::Escape(engine::World& w, Vec2 away) const {
     return best;
 }
 
+// In the boss's room every danger shows ahead: the bugs set off, the eyes' locked lines, the
+// volleys' bullets. When one is near, take the short step that leaves the least of them.
+// The boss's bugs come one after another and each shot at one is a shot less at the boss: a
+// bug sets itself off once it comes close, stops and blows a moment later where it stands, so
+// let it come and walk out of the blast.
+bool Autopilot::Evade(engine::World& w, std::vector<Action>& out) {
+    float nearBug = 1e9f, nearLine = 1e9f;
+    for (const Seen& e : enemies_)
+        if (e.bug && Lit(e)) nearBug = std::min(nearBug, Vec2::Distance(e.position, me_));
+    auto lineMiss = [](const Aim& a, Vec2 p) {
+        const Vec2 d = a.to - a.from;
+        const float len = d.Length();
+        if (a.still < 2 || len < 1e-3f || Vec2::Dot(p - a.from, d / len) < 0) return 1e9f;
+        return std::fabs(Cross(d / len, p - a.from));
+    };
+    for (const Aim& a : aims_) nearLine = std::min(nearLine, lineMiss(a, me_));
+    bool bullet = false;
+    for (const Seen& b : bullets_) {
+        const float speed = b.moving.Length();
+        if (speed < 0.5f) continue;
+        const Vec2 dir = b.moving / speed, rel = me_ - b.position;
+        const float along = Vec2::Dot(rel, dir);
+        if (along >= 0 && along / speed < 0.6f && std::fabs(Cross(dir, rel)) < 0.9f && Clear(w, b.position, me_))
+            bullet = true;
+    }
+    if (nearBug > kBlastClear && nearLine > kAimDodge && !bullet) return false;
+
+    constexpr int kWays = 16;
+    constexpr float kSpeed = 6.0f;     // how fast we walk
+    constexpr float kStepTime = 0.25f;  // a quarter of a second's walk, then a stop
+    constexpr float kBulletHit = 0.8f;  // a bullet this close to our middle hits
+    Vec2 best{};
+    float bestScore = -1e9f, stayScore = -1e9f;
+    for (int k = -1; k < kWays; ++k) {  // -1: stay
+        const float ang = static_cast<float>(k) * 6.2831853f / kWays;
+        const Vec2 dir = k < 0 ? Vec2{} : Vec2{std::cos(ang), std::sin(ang)};
+        const Vec2 c = me_ + dir * (kSpeed * kStepTime);
+        // The body's edge, not only its centre, must get there.
+        if (k >= 0 && (!WalkClear(w, me_, c + dir * kBodyRadius) || PastBoss(me_, c))) continue;
+        float score = -Cramped(w, c);
+        for (const Seen& e : enemies_) {
+            if (!e.bug) continue;
+            const float d = Vec2::Distance(e.position, c);
+            if (Lit(e)) score -= std::max(0.0f, kBlastClear + 0.3f - d) * 10;
+            else if (d < kBugTrigger) score -= 1;  // it would set itself off there
+        }
+        for (const Aim& a : aims_) score -= std::max(0.0f, kAimDodge - lineMiss(a, c)) * 8;
+        for (const Seen& b : bullets_) {
+            // The closest the bullet comes over the next moments, while we walk and then stand.
+            float closest = 1e9f;
+            for (float t = 0; t <= 0.6f; t += 0.05f) {
+                const Vec2 at = me_ + dir * (kSpeed * std::min(t, kStepTime));
+                closest = std::min(closest, Vec2::Distance(b.position + b.moving * t, at));
+            }
+            score -= std::max(0.0f, kBulletHit + 0.3f - closest) * 12;
+        }
+        // Side steps to and fro, not round and round the boss.
+        if (anchorUntil_ > now_) score -= std::max(0.0f, Vec2::Distance(c, anchor_) - 1.0f) * 0.6f;
+        if (k < 0) stayScore = score;
+        if (score > bestScore) bestScore = score, best = dir;
+    }
+    // Nothing better than where we stand: go on with the fight.
+    if (bestScore < -1e8f || best.SqrLength() < 1e-6f || bestScore <= stayScore + 0.5f) return false;
+    Stick(out, best);
+    aimFrames_ = 0;
+    firePending_ = false;
+    if ((nearBug < kBugDash || nearLine < kAimDash) && now_ - lastDash_ > 0.5) dashIn_ = 0;
+    return true;
+}
+
 void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
     (void)now;
     // Target: the nearest enemy in sight, bugs first when they come close.
@@ -466,6 +591,7 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
     for (const Seen& e : enemies_) {
         const float d = Vec2::Distance(e.position, me_);
         if (d > 18 || !Clear(w, me_, e.position)) continue;
+        if (e.bug && bossHere_) continue;  // walked off instead (Dodge)
         // Bugs only when they come close; the guns are what clear a room.
         const float score = d + (e.bug ? (d < kBugNear - 0.5f ? -10.0f : 6.0f) : 0.0f) - (e.layer == kBossLayer ? 2.0f : 0.0f);
         if (score < best) best = score, target = &e;
@@ -473,7 +599,7 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
     // Each shot pays for the next shield: keep a reserve, unless a bug is about to blow.
     bool threat = false;
     for (const Seen& e : enemies_)
-        if (e.bug && Vec2::Distance(e.position, me_) < kBugNear) threat = true;
+        if (e.bug && !bossHere_ && Vec2::Distance(e.position, me_) < kBugNear) threat = true;
     const bool canPay = Rested() || (threat && health_ > 8);
     // A bullet on the line of fire would eat the shot.
     bool blocked = false;
@@ -492,11 +618,11 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
             const float t = Vec2::Distance(at, me_) / kShotSpeed;
             at = target->position + target->velocity * std::min(t, 1.0f);
         }
-        // The shot is not a point: both its flanks must pass the walls too. The boss's volleys
-        // eat shots from afar, so it is shot from close by.
+        // The shot is not a point: both its flanks must pass the walls too. The boss is shot
+        // from the distance of the duel (see kDuel), no farther.
         const Vec2 fd = (at - me_).Normalized();
         const Vec2 flank = Vec2{-fd.y, fd.x} * 0.22f;
-        const float range = target->layer == kBossLayer ? 7.5f : 14.0f;
+        const float range = target->layer == kBossLayer ? kBossRange : 14.0f;
         if (Vec2::Distance(at, me_) <= range && Clear(w, me_ + flank, at + flank) && Clear(w, me_ - flank, at - flank)) {
             aimDir_ = OffAxis(at - me_);
             stick_ = {};  // force the action out
@@ -514,13 +640,15 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
         }
     }
     // Shield up and nothing in sight: walk towards the nearest foe until one shows.
-    const bool inRange = target && Vec2::Distance(target->position, me_) <= (target->layer == kBossLayer ? 7.5f : 14.0f);
+    const bool inRange = target && Vec2::Distance(target->position, me_) <= (target->layer == kBossLayer ? kBossRange : 14.0f);
     if (shieldUp_ && (!target || !inRange)) {
         const Seen* near = nullptr;
         float nd = 1e9f, bug = 1e9f;
         for (const Seen& e : enemies_) {
             const float d = Vec2::Distance(e.position, me_);
-            if (e.bug) bug = std::min(bug, d);
+            if (e.bug) {
+                if (!bossHere_ || Lit(e)) bug = std::min(bug, d);
+            }
             else if (d < nd) nd = d, near = &e;
         }
         if (near && bug > 3.5f && Rested()) {
@@ -528,6 +656,23 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
             Stick(out, Steer(w, near->position));
             return;
         }
+    }
+    // Face to face with the boss, its volleys fan out past us and the shield keeps facing it:
+    // wait for the next shield where we stand (its locked eyes are stepped off in Dodge).
+    if (bossFight_ && target && target->layer == kBossLayer && inRange && !shieldUp_ && Rested()) {
+        if (anchorUntil_ < now_) anchor_ = me_;
+        anchorUntil_ = now_ + 3.0;
+        // Each aim walks us a step closer: back off to the distance again while the shield is
+        // down anyway (straight back keeps us between its volleys).
+        const Vec2 back = me_ - target->position;
+        if (back.Length() < kDuelNear && WalkClear(w, me_, me_ + back.Normalized() * 1.0f)) {
+            goal_ = me_ + back.Normalized();
+            Stick(out, back);
+            return;
+        }
+        goal_ = me_;
+        Stick(out, {});
+        return;
     }
     // Keep to a chosen spot for a moment, so two equal spots do not make us dither.
     if (now_ > spotUntil_ || Vec2::Distance(spot_, me_) < 0.4f) {
@@ -556,13 +701,19 @@ Vec2 Autopilot::BestSpot(engine::World& w, const Seen* target) {
                 Vec2 onMesh;
                 if (nav.hasMesh() && (!nav.NearestPoint(c, &onMesh, 0.3f) || Vec2::Distance(onMesh, c) > 0.3f))
                     continue;
-                if (!WalkClear(w, me_, c)) continue;
+                if (!WalkClear(w, me_, c) || PastBoss(me_, c)) continue;
             }
             float score = -0.2f * r;  // staying put is cheap
+            // With bugs about, keep to open ground: a corridor leaves no way round them.
+            if (bossHere_ && bugsOut_) score -= Cramped(w, c);
             for (const Seen& e : enemies_) {
                 const float d = Vec2::Distance(e.position, c);
                 if (e.bug) {
-                    if (d < 6) score -= (6 - d) * 6;
+                    if (bossHere_) {
+                        if (Lit(e) && d < kBlastClear + 0.5f) score -= (kBlastClear + 0.5f - d) * 20;
+                    } else if (d < 6) {
+                        score -= (6 - d) * 6;
+                    }
                     continue;
                 }
                 const bool sight = Clear(w, e.position, c);
@@ -584,8 +735,8 @@ Vec2 Autopilot::BestSpot(engine::World& w, const Seen* target) {
                 if (t) {
                     const float d = Vec2::Distance(t->position, c);
                     if (Clear(w, t->position, c)) score += 6;
-                    // Near the boss, so its volleys have little room to eat the shot.
-                    score -= std::fabs(d - (t->layer == kBossLayer ? 5.0f : 7.0f)) * 0.8f;
+                    // The boss at the distance of the duel.
+                    score -= std::fabs(d - (t->layer == kBossLayer ? kDuel : 7.0f)) * 0.8f;
                 }
             } else if (health_ >= 0 && health_ < maxHealth_ * 0.6f) {
                 for (const Seen& p : pickups_) score -= Vec2::Distance(p.position, c) * 0.3f;

@@ -6,6 +6,7 @@
 // returned as script actions so the runner applies them like any other input (and a
 // recording can replay them).
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ private:
     struct Seen {
         engine::GameObject* object;
         engine::Vec2 position;
-        engine::Vec2 velocity;
+        engine::Vec2 velocity;  // over the last frame (zero after a frame without a physics step)
+        engine::Vec2 moving;    // over the last frame that moved anything
         int layer;
         bool bug;
         bool sniper;
@@ -61,6 +63,7 @@ private:
     void Fight(engine::World& w, std::vector<Action>& out, double now);
     void Travel(engine::World& w, std::vector<Action>& out);
     bool Dodge(engine::World& w, std::vector<Action>& out);
+    bool Evade(engine::World& w, std::vector<Action>& out);
     engine::Vec2 NextGoal(engine::World& w, bool* have);
     engine::Vec2 Steer(engine::World& w, engine::Vec2 goal);
     engine::Vec2 BestSpot(engine::World& w, const Seen* target);
@@ -70,6 +73,8 @@ private:
     float PathLength(engine::World& w, engine::Vec2 goal) const;
     const Seen* NearestPickup(engine::World& w, float range) const;
     bool WalkClear(engine::World& w, engine::Vec2 a, engine::Vec2 b) const;
+    bool PastBoss(engine::Vec2 a, engine::Vec2 b) const;
+    float Cramped(engine::World& w, engine::Vec2 c) const;
     void Stick(std::vector<Action>& out, engine::Vec2 dir);
     void Press(std::vector<Action>& out, const char* button);
 
@@ -87,10 +92,30 @@ private:
     bool control_ = false;
     bool dead_ = false;
     float health_ = 0;
+    float bossHealth_ = -1;  // the boss's bar, -1 while no boss shows
+    bool bossFight_ = false;  // the boss has shown in this scene
+    bool bossHere_ = false;   // and is still there
+    bool bugsOut_ = false;    // bugs in sight
+    // A bug sets itself off this close (centre to centre) and its blast reaches this far.
+    static constexpr float kBugTrigger = 1.6f;
+    static constexpr float kBlastClear = 2.9f;
+    static constexpr float kBugDash = 1.9f;  // a bug set off this close is dashed from
+    std::set<engine::GameObject*> lit_;  // bugs that came close enough to set themselves off
+    bool Lit(const Seen& bug) const { return lit_.count(bug.object) > 0; }
     bool resting_ = false;  // driven back by the boss, healing before the next attack
     static constexpr float kReserve = 32;
     static constexpr float kBossRested = 70;  // health to heal to, once driven back by the boss
-    static constexpr float kLastStand = 24;  // the reserve once the boss's bugs are out
+    static constexpr float kLastStand = 8;  // the reserve once the boss's bugs are out
+    static constexpr float kLastThirdRested = 92;  // health to heal to before the boss's last third
+    float bossMax_ = 0;
+    static constexpr float kBossBody = 1.5f;  // its round body, a little over
+    // The boss is shot from this far and no farther, from about kDuel away: far enough that a
+    // side step off its eyes' line keeps us between its volleys' lanes, which fan out from it.
+    static constexpr float kBossRange = 9.0f;
+    static constexpr float kDuel = 7.0f;
+    static constexpr float kDuelNear = 6.5f;  // closer than this to the boss, back off
+    engine::Vec2 anchor_{};  // where the duel with the boss began
+    double anchorUntil_ = -1;
     float reserve_ = kReserve;
     bool Rested() const { return health_ < 0 || (health_ > reserve_ && !resting_); }
     float maxHealth_ = 100;
@@ -111,7 +136,7 @@ private:
     static constexpr float kAimDodge = 1.3f;  // a locked eye line this close is stepped off
     static constexpr float kAimDash = 0.8f;   // and this close, dashed off
     std::vector<Seen> enemies_, bullets_, pickups_;
-    std::map<engine::GameObject*, engine::Vec2> lastPos_;
+    std::map<engine::GameObject*, std::pair<engine::Vec2, engine::Vec2>> lastPos_;  // position, velocity
     std::map<std::string, engine::Vec2> doorsAtLoad_;  // door path -> where it stood
     std::vector<std::string> reached_;                 // goals already walked onto
     std::map<engine::GameObject*, engine::Vec2> shots_;  // our projectiles in flight
