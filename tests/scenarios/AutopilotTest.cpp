@@ -24,7 +24,9 @@ TEST(Autopilot, FinishesTheFirstLevelOnNormalWithoutDyingThroughThePlayersInputs
     bool shield = false;
     for (const auto& line : TraceLines(trace)) {
         // Every input the bot gave reached a live control.
-        if (line.contains("text")) EXPECT_EQ(line["text"].get<std::string>().rfind("script:", 0), std::string::npos) << line;
+        if (line.contains("text")) {
+            EXPECT_EQ(line["text"].get<std::string>().rfind("script:", 0), std::string::npos) << line;
+        }
         if (line.contains("bot") && line["bot"]["shield"] == true) shield = true;
         if (line.contains("end")) {
             EXPECT_EQ(line["end"]["prefs"]["DifficultySet"], 1);
