@@ -285,7 +285,7 @@ void Collider::Poll() {
 
 void Collider::Relayer() {
     layer_ = OwnLayer();
-    if (owner_) physics().owners_[owner_].layer = layer_;
+    if (owner_) physics().SetOwnerLayer(owner_, layer_);
     for (b2Fixture* f : fixtures_) f->Refilter();
     if (body_) physics().WakeAround(body_);
 }

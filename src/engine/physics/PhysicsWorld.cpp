@@ -34,7 +34,31 @@ uint32_t PhysicsWorld::AcquireOwner(Collider* c, int layer) {
     o.layer = layer;
     o.multi = false;
     if (++o.generation == 0) ++o.generation;
+    ListOnLayer(index);
     return index;
+}
+
+void PhysicsWorld::ListOnLayer(uint32_t index) {
+    Owner& o = owners_[index];
+    std::vector<uint32_t>& list = layerOwners_[static_cast<size_t>(o.layer)];
+    o.layerSlot = static_cast<uint32_t>(list.size());
+    list.push_back(index);
+}
+
+void PhysicsWorld::UnlistFromLayer(uint32_t index) {
+    const Owner& o = owners_[index];
+    std::vector<uint32_t>& list = layerOwners_[static_cast<size_t>(o.layer)];
+    const uint32_t last = list.back();
+    list[o.layerSlot] = last;
+    owners_[last].layerSlot = o.layerSlot;
+    list.pop_back();
+}
+
+void PhysicsWorld::SetOwnerLayer(uint32_t index, int layer) {
+    if (owners_[index].layer == layer) return;
+    UnlistFromLayer(index);
+    owners_[index].layer = layer;
+    ListOnLayer(index);
 }
 
 void PhysicsWorld::ReleaseOwner(uint32_t index) {
@@ -45,6 +69,7 @@ void PhysicsWorld::ReleaseOwner(uint32_t index) {
             return static_cast<uint32_t>(kv.first >> 32) == index || static_cast<uint32_t>(kv.first) == index;
         });
     }
+    UnlistFromLayer(index);
     o.collider = nullptr;
     o.multi = false;
     freeOwners_.push_back(index);

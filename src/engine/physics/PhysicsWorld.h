@@ -69,6 +69,7 @@ private:
         uint32_t generation = 0;
         int layer = 0;
         bool multi = false;  // several fixtures: begin events are counted per collider pair
+        uint32_t layerSlot = 0;  // place in layerOwners_[layer]
     };
     struct OwnerRef {
         uint32_t index = 0;
@@ -104,6 +105,9 @@ private:
     // Slots.
     uint32_t AcquireOwner(Collider* c, int layer);
     void ReleaseOwner(uint32_t index);
+    void SetOwnerLayer(uint32_t index, int layer);
+    void ListOnLayer(uint32_t index);
+    void UnlistFromLayer(uint32_t index);
     static uint32_t OwnerIndexOf(const b2Fixture* f) {
         // Box2D 2.4 offers the user data through a non-const accessor only.
         return static_cast<uint32_t>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
@@ -112,6 +116,14 @@ private:
     bool Ignores(int layerA, int layerB) const { return (ignore_[static_cast<size_t>(layerA)] >> layerB) & 1u; }
     static uint64_t PairKey(uint32_t a, uint32_t b);
     RaycastHit Cast(Vec2 from, Vec2 to, float length, int layerMask);
+    // The same answers from the few colliders on the mask's layers, without walking the whole
+    // broad-phase tree; false when there are too many of them or the answer would hang on the
+    // tree's order (two hits alike), and the tree decides.
+    size_t OwnersOnLayers(uint32_t mask) const;
+    bool CastFew(b2Vec2 from, b2Vec2 to, uint32_t mask, b2Fixture*& found, bool& inside, b2Vec2& point,
+                 b2Vec2& normal, float& fraction) const;
+    bool OverlapFew(const b2CircleShape& circle, uint32_t mask, Collider*& found) const;
+    const b2AABB& TreeBox(const b2Fixture* f, int32 child) const;
 
     // Bookkeeping for the components.
     void AddBody(Rigidbody2D* rb);
@@ -138,6 +150,7 @@ private:
 
     std::vector<Owner> owners_;  // slot 0 is never used: user data 0 means "not ours"
     std::vector<uint32_t> freeOwners_;
+    std::array<std::vector<uint32_t>, kLayers> layerOwners_;  // live slots by layer, in no order
     std::vector<Rigidbody2D*> bodies_;
     std::vector<Collider*> colliders_;
     std::vector<Collider*> dirty_;
