@@ -75,6 +75,8 @@ private:
     bool started_ = false;
     bool enabledInWorld_ = false;  // OnEnable called and OnDisable not since
     bool pendingDestroy_ = false;
+    bool updates_ = true;       // has an Update of its own (or is of a type not registered)
+    bool fixedUpdates_ = true;  // ... a FixedUpdate
     unsigned long long order_ = 0;  // creation order
     size_t slot_ = 0;               // place in the world's list of components
     size_t typeSlot_ = 0;           // ... and in the list of its type

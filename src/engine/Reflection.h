@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Component.h"
@@ -90,6 +91,9 @@ struct TypeInfo {
     std::function<void*(Component*)> self;                // component → its most derived object
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // False when the type keeps Component's empty hook: the frame's passes skip it.
+    bool updates = true;
+    bool fixedUpdates = true;
 
     const FieldInfo* Field(std::string_view n) const;
     const MethodInfo* Method(std::string_view n) const;
@@ -105,7 +109,7 @@ public:
 
 private:
     std::map<std::string, TypeInfo*, std::less<>> byName_;
-    std::map<std::type_index, TypeInfo*> byType_;
+    std::unordered_map<std::type_index, TypeInfo*> byType_;
 };
 
 // Resolves object paths for references while a scene or template is being read.
@@ -452,6 +456,20 @@ const TypeInfo& RecordInfo() {
     return info;
 }
 
+// Whether T keeps Component's empty Update (FixedUpdate): a hook declared in T or a base between
+// makes the member another type; one declared out of reach counts as declared.
+template <class T>
+constexpr bool InheritsEmptyUpdate() {
+    if constexpr (requires { &T::Update; }) return std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+    else return false;
+}
+template <class T>
+constexpr bool InheritsEmptyFixedUpdate() {
+    if constexpr (requires { &T::FixedUpdate; })
+        return std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+    else return false;
+}
+
 template <class T>
 TypeInfo& ComponentInfo(const char* name) {
     static TypeInfo info = [name] {
@@ -460,6 +478,8 @@ TypeInfo& ComponentInfo(const char* name) {
         i.type = typeid(T);
         i.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
         i.self = [](Component* c) -> void* { return static_cast<T*>(c); };
+        i.updates = !InheritsEmptyUpdate<T>();
+        i.fixedUpdates = !InheritsEmptyFixedUpdate<T>();
         Type<T> t(i);
         T::Reflect(t);
         return i;

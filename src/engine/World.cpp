@@ -84,6 +84,8 @@ void World::OnAttached(Component* c, std::type_index type) {
     c->handle_ = ComponentTable().Add(c);
     c->typeIndex_ = type;
     c->type_ = TypeRegistry::Get().Find(type);
+    c->updates_ = !c->type_ || c->type_->updates;
+    c->fixedUpdates_ = !c->type_ || c->type_->fixedUpdates;
     c->order_ = nextOrder_++;
     c->slot_ = components_.size();
     components_.push_back(c);
@@ -390,7 +392,7 @@ void World::RunFixedUpdates() {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (!c || !c->started_ || c->pendingDestroy_ || !c->isActiveAndEnabled()) continue;
+        if (!c || !c->fixedUpdates_ || !c->started_ || c->pendingDestroy_ || !c->isActiveAndEnabled()) continue;
         Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
     }
 }
@@ -415,7 +417,7 @@ void World::RunUpdates() {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (!c || !c->started_ || c->pendingDestroy_ || !c->isActiveAndEnabled()) continue;
+        if (!c || !c->updates_ || !c->started_ || c->pendingDestroy_ || !c->isActiveAndEnabled()) continue;
         Guard(c, "Update", [c] { c->Update(); });
     }
 }

@@ -287,3 +287,71 @@ TEST(RuntimeReflection, FieldsAndMethodsByName) {
     EXPECT_THROW(WriteField(*r, "updates", 1.5), ReflectError);
     EXPECT_THROW(ReadField(*r, "nope"), ReflectError);
 }
+
+namespace {
+
+// Components that count their own hooks; the frame skips only types keeping the empty ones.
+struct HookCount {
+    int updates = 0, fixedUpdates = 0;
+};
+class KeepsHooks : public Component {
+public:
+    static void Reflect(Type<KeepsHooks>&) {}
+};
+SCHILDWACHT_COMPONENT(KeepsHooks);
+class PublicHooks : public Component {
+public:
+    HookCount n;
+    void Update() override { ++n.updates; }
+    void FixedUpdate() override { ++n.fixedUpdates; }
+    static void Reflect(Type<PublicHooks>&) {}
+};
+SCHILDWACHT_COMPONENT(PublicHooks);
+class PrivateHooks : public Component {
+public:
+    HookCount n;
+    static void Reflect(Type<PrivateHooks>&) {}
+
+private:
+    void Update() override { ++n.updates; }
+    void FixedUpdate() override { ++n.fixedUpdates; }
+};
+SCHILDWACHT_COMPONENT(PrivateHooks);
+class HooksInBase : public PublicHooks {
+public:
+    static void Reflect(Type<HooksInBase>&) {}
+};
+SCHILDWACHT_COMPONENT(HooksInBase);
+class UpdateOnly : public Component {
+public:
+    HookCount n;
+    void Update() override { ++n.updates; }
+    static void Reflect(Type<UpdateOnly>&) {}
+};
+SCHILDWACHT_COMPONENT(UpdateOnly);
+
+}  // namespace
+
+TEST_F(Runtime, EveryDeclaredUpdateAndFixedUpdateRunsWhereverItIsDeclared) {
+    EXPECT_TRUE(InheritsEmptyUpdate<KeepsHooks>());
+    EXPECT_TRUE(InheritsEmptyFixedUpdate<UpdateOnly>());
+    struct Case {
+        const char* name;
+        HookCount* count;
+        bool fixed;
+    };
+    GameObject* o = world.CreateObject("hooks");
+    o->AddComponent<KeepsHooks>();
+    std::vector<Case> cases = {
+        {"public", &o->AddComponent<PublicHooks>()->n, true},
+        {"private", &o->AddComponent<PrivateHooks>()->n, true},
+        {"in a base", &static_cast<PublicHooks*>(o->AddComponent<HooksInBase>())->n, true},
+        {"update only", &o->AddComponent<UpdateOnly>()->n, false},
+    };
+    for (int i = 0; i < 5; ++i) world.Frame(0.02f);  // one fixed step a frame
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.count->updates, 5) << c.name;
+        // The first frame steps before it starts them.
+        EXPECT_EQ(c.count->fixedUpdates, c.fixed ? 4 : 0) << c.name;
+    }
+}
