@@ -509,12 +509,13 @@ def level3():
                   [L.pickup("Pickup", 55, 0)],
                   extra=[L.lane("Lane", 47.3, 2, 48.7, 10)])
     L.corridor("Hall3", 46.5, 10, 49.5, 16, False, extra=[L.arrow("Arrow3", 48, 13, 90)])
-    # Room 3: a sniper circles a pillar while a nest sends bugs.
+    # Room 3: two snipers circle the pillars east and west while a nest sends bugs.
     L.combat_room(3, 38, 16, 60, 28, [("S", 48, 3), ("W", 22, 3)],
                   [(44, 22, 2, 2), (54, 22, 2.5, 2.5), (49, 25.5, 4, 1)],
                   entry_door="Room2/ExitDoor", entry_trigger=(49, 18.5, 22, 1),
                   exit_door=("W", 37.5, 22, 3), open_trigger=(39.5, 22, 2.5, 5),
                   enemies=L.sniper("Room3", "Sniper", [(57.5, 26), (57.5, 18.5), (51.5, 18.5), (52.2, 26.8)], distance=5) +
+                  L.sniper("Room3", "SniperWest", [(40.5, 19), (46.5, 19.5), (46.5, 24.5), (40.5, 24.5)], distance=5) +
                   [L.nest("Nest", 41, 26.5, normal_time=5, inactive=3), L.pickup("Pickup", 58.5, 22)],
                   extra=[L.lane("Lane", 38, 21.3, 48, 22.7)])
     L.corridor("Hall4", 32, 20.5, 38, 23.5, True, extra=[L.arrow("Arrow4", 35, 22, 180)])
