@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "engine/World.h"
@@ -113,9 +112,14 @@ AudioClipPtr AudioClip::FromWav(std::span<const uint8_t> bytes, std::string name
 }
 
 AudioClipPtr AudioClip::LoadWavFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw AudioError(path + ": cannot open");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In one read: byte by byte, the music alone takes milliseconds of the start-up.
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw AudioError(path + ": cannot read");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw AudioError(path + ": cannot read");
     // Messages name the file, not just the sound, so a broken build output is easy to find.
     return DecodeWav(bytes, path, fs::path(path).stem().string());
 }
