@@ -13,7 +13,28 @@ namespace {
 
 constexpr int kFirstChannels = 16;
 
+// SDL's own float to 16-bit step (its SIMD path, which does all but the odd ends of a buffer):
+// clamped to -1..1, scaled by 32767 and rounded to the nearest.
+Sint16 ToS16(float v) { return static_cast<Sint16>(std::lrintf(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
+
 }  // namespace
+
+bool ConvertSameRateToS16(const engine::AudioClip& clip, int channels, std::vector<unsigned char>& out) {
+    const int from = clip.channels();
+    if ((from != 1 && from != 2) || (channels != 1 && channels != 2)) return false;
+    const std::vector<float>& in = clip.samples();
+    const size_t frames = clip.frames();
+    out.resize(frames * static_cast<size_t>(channels) * sizeof(Sint16));
+    Sint16* o = reinterpret_cast<Sint16*>(out.data());
+    if (from == channels) {
+        for (size_t i = 0; i < in.size(); ++i) o[i] = ToS16(in[i]);
+    } else if (from == 1) {
+        for (size_t f = 0; f < frames; ++f) o[2 * f] = o[2 * f + 1] = ToS16(in[f]);
+    } else {
+        for (size_t f = 0; f < frames; ++f) o[f] = ToS16((in[2 * f] + in[2 * f + 1]) * 0.5f);
+    }
+    return true;
+}
 
 std::unique_ptr<SdlAudio> SdlAudio::Open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -87,6 +108,12 @@ Mix_Chunk* SdlAudio::ChunkFor(const engine::AudioClipPtr& data) {
         chunks_.erase(it);
     }
     FreeUnused();
+    Converted c;
+    c.clip = data;
+    // The game's sounds are made at the device's usual rate: then the conversion is a copy that
+    // takes a fraction of SDL's general path (the music alone cost milliseconds of the first frame).
+    if (data->sampleRate() == rate_ && format_ == AUDIO_S16SYS && ConvertSameRateToS16(*data, channels_, c.bytes))
+        return Keep(data.get(), std::move(c));
     SDL_AudioStream* stream =
         SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(data->channels()), data->sampleRate(), format_,
                            static_cast<Uint8>(channels_), rate_);
@@ -95,8 +122,6 @@ Mix_Chunk* SdlAudio::ChunkFor(const engine::AudioClipPtr& data) {
         return nullptr;
     }
     const std::vector<float>& samples = data->samples();
-    Converted c;
-    c.clip = data;
     if (SDL_AudioStreamPut(stream, samples.data(), static_cast<int>(samples.size() * sizeof(float))) == 0 &&
         SDL_AudioStreamFlush(stream) == 0) {
         c.bytes.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)));
@@ -108,10 +133,15 @@ Mix_Chunk* SdlAudio::ChunkFor(const engine::AudioClipPtr& data) {
         engine::log::Error(std::string("Sound '") + data->name() + "' not converted: " + SDL_GetError());
         return nullptr;
     }
+    return Keep(data.get(), std::move(c));
+}
+
+Mix_Chunk* SdlAudio::Keep(const engine::AudioClip* key, Converted c) {
+    if (c.bytes.empty()) return nullptr;
     c.chunk = Mix_QuickLoad_RAW(c.bytes.data(), static_cast<Uint32>(c.bytes.size()));
     if (!c.chunk) return nullptr;
     Mix_Chunk* chunk = c.chunk;
-    chunks_.emplace(data.get(), std::move(c));  // moving the vector keeps its buffer in place
+    chunks_.emplace(key, std::move(c));  // moving the vector keeps its buffer in place
     return chunk;
 }
 

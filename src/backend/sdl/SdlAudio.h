@@ -12,6 +12,13 @@ struct Mix_Chunk;
 
 namespace engine::sdl {
 
+// A clip at the device's rate as interleaved 16-bit samples for `channels` (1 or 2) output
+// channels, as SDL's conversion makes them (mono is doubled, stereo to mono averaged; values
+// as its SIMD path rounds them, which its plain path, used for a buffer's odd ends, may miss by
+// one step).
+// False when the clip or the output has another channel count.
+bool ConvertSameRateToS16(const engine::AudioClip& clip, int channels, std::vector<unsigned char>& out);
+
 class SdlAudio final : public engine::AudioBackend {
 public:
     // Opens the default sound device. With none (or SDL audio failing to start) it logs one
@@ -53,6 +60,7 @@ private:
     };
 
     Mix_Chunk* ChunkFor(const engine::AudioClipPtr& data);
+    Mix_Chunk* Keep(const engine::AudioClip* key, Converted c);  // makes the chunk and keeps it with its bytes
     void FreeUnused();
     bool Valid(engine::VoiceId voice) const;
     unsigned long long Now() const;

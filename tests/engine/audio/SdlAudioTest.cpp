@@ -2,8 +2,10 @@
 // no driver opens.
 #include "backend/sdl/SdlAudio.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -102,6 +104,44 @@ TEST(SdlAudio, SourcesPlayThroughItAsTheRunsBackend) {
     }
     audio::SetBackend(nullptr);
     EXPECT_STREQ(audio::Backend().Name(), "silent");
+}
+
+// The quick path must give what SDL's general conversion gives, or sounds would change with
+// the device's rate.
+TEST(SdlAudio, SameRateConversionMatchesSdlsOwn) {
+    // Past both ends, the ends themselves, values that truncate, and a long ramp for the SIMD
+    // paths SDL takes on long buffers.
+    std::vector<float> values = {-2.0f, -1.0f, -0.99999f, -0.5f, -1e-6f, 0.0f, 1e-6f, 0.25f, 0.99999f, 1.0f, 3.0f};
+    for (int i = 0; i < 1000; ++i) values.push_back(std::sin(i * 0.01f) * 1.2f);
+    if (values.size() % 2) values.push_back(0.125f);
+    for (const auto& [from, to] : {std::pair{1, 2}, {2, 2}, {2, 1}, {1, 1}}) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + " channels");
+        const AudioClip clip("c", 44100, from, values);
+        std::vector<unsigned char> quick;
+        ASSERT_TRUE(engine::sdl::ConvertSameRateToS16(clip, to, quick));
+
+        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(from), 44100, AUDIO_S16SYS,
+                                                     static_cast<Uint8>(to), 44100);
+        ASSERT_TRUE(stream) << SDL_GetError();
+        ASSERT_EQ(SDL_AudioStreamPut(stream, clip.samples().data(), static_cast<int>(clip.samples().size() * 4)), 0);
+        ASSERT_EQ(SDL_AudioStreamFlush(stream), 0);
+        std::vector<unsigned char> sdl(static_cast<size_t>(SDL_AudioStreamAvailable(stream)));
+        sdl.resize(static_cast<size_t>(std::max(0, SDL_AudioStreamGet(stream, sdl.data(), static_cast<int>(sdl.size())))));
+        SDL_FreeAudioStream(stream);
+        ASSERT_EQ(quick.size(), clip.frames() * static_cast<size_t>(to) * 2);
+        ASSERT_EQ(quick.size(), sdl.size());
+        // SDL's plain path, for the odd ends of a buffer, truncates where its SIMD path rounds.
+        const auto* q = reinterpret_cast<const Sint16*>(quick.data());
+        const auto* d = reinterpret_cast<const Sint16*>(sdl.data());
+        size_t same = 0;
+        for (size_t i = 0; i < quick.size() / 2; ++i) {
+            EXPECT_LE(std::abs(q[i] - d[i]), 1) << "sample " << i << ": " << q[i] << " against SDL's " << d[i];
+            same += q[i] == d[i];
+        }
+        EXPECT_GE(same, quick.size() / 2 - 16);
+    }
+    std::vector<unsigned char> out;
+    EXPECT_FALSE(engine::sdl::ConvertSameRateToS16(AudioClip("c", 44100, 2, values), 6, out));  // 5.1 output
 }
 
 }  // namespace
