@@ -11,6 +11,7 @@
 #include <string>
 #include <typeindex>
 
+#include "engine/BlockPool.h"
 #include "engine/GameObject.h"
 #include "engine/Handle.h"
 #include "engine/Routine.h"
@@ -33,6 +34,10 @@ struct Collision {
 class Component {
 public:
     virtual ~Component() = default;
+    // Every component type's memory comes from the block pool (the virtual destructor hands the
+    // most derived type's size back).
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { detail::PoolFree(block, size); }
 
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const { return object_->transform(); }

@@ -5,6 +5,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/BlockPool.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
 
@@ -74,8 +75,14 @@ private:
 
 class GameObject {
 public:
+    // Its children and components, in lists from the block pool.
+    using ChildList = std::vector<GameObject*, detail::PoolAllocator<GameObject*>>;
+    using ComponentList = std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>>>;
+
     GameObject(World& world, std::string name);
     ~GameObject();
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { detail::PoolFree(block, size); }
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
@@ -94,7 +101,7 @@ public:
     void SetActive(bool active);
 
     GameObject* parent() const { return parent_; }
-    const std::vector<GameObject*>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     GameObject* Child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
     // Direct child by name, or a path "a/b/c" below this object.
     GameObject* Find(std::string_view path) const;
@@ -121,7 +128,9 @@ public:
         return static_cast<T*>(Attach(std::make_unique<T>(std::forward<Args>(args)...), typeid(T)));
     }
     Component* Attach(std::unique_ptr<Component> c, std::type_index type);
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Room for n more components (a template copy knows how many it brings).
+    void ReserveComponents(size_t n) { components_.reserve(components_.size() + n); }
+    const ComponentList& components() const { return components_; }
 
     bool pendingDestroy() const { return pendingDestroy_; }
     bool survivesLoads() const { return survivesLoads_; }
@@ -142,8 +151,8 @@ private:
     GameObject* parent_ = nullptr;
     size_t slot_ = 0;                // place in the world's list of objects
     unsigned long long order_ = 0;   // creation order
-    std::vector<GameObject*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ChildList children_;
+    ComponentList components_;
 };
 
 template <class T>

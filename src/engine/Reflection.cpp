@@ -114,7 +114,7 @@ void Codec<Color>::Read(const json& v, Color& out, LoadContext&) {
 
 namespace detail {
 
-GameObject* ResolveRefPath(LoadContext& ctx, const json& v) { return ctx.ResolvePath(v.get<std::string>()); }
+GameObject* ResolveRefPath(LoadContext& ctx, const json& v) { return ctx.ResolvePath(v.get_ref<const std::string&>()); }
 
 std::string PathOrNull(const GameObject* o) { return o ? o->Path() : std::string(); }
 
@@ -141,7 +141,7 @@ json WriteRecord(const TypeInfo& info, const void* self) {
 
 namespace {
 struct ScriptContext : LoadContext {
-    void Defer(std::function<void()> fixup) override { fixup(); }
+    void Defer(Fixup fixup) override { fixup(*this); }
     GameObject* ResolvePath(const std::string& path) override {
         bool ambiguous = false;
         GameObject* o = World::Current().FindPath(path, &ambiguous);

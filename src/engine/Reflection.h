@@ -112,12 +112,18 @@ private:
     std::unordered_map<std::type_index, TypeInfo*> byType_;
 };
 
+class LoadContext;
+// Work that needs every object of the file to exist, handed the context that runs it. It keeps
+// nothing but references (it fits std::function's own room): the value being read, which lives
+// in the parsed file until the fixups have run, and the field it sets.
+using Fixup = std::function<void(LoadContext& ctx)>;
+
 // Resolves object paths for references while a scene or template is being read.
 class LoadContext {
 public:
     virtual ~LoadContext() = default;
     // Queues work that needs every object of the file to exist (references).
-    virtual void Defer(std::function<void()> fixup) = 0;
+    virtual void Defer(Fixup fixup) = 0;
     // The single object at path; throws ReflectError for no object or several.
     virtual GameObject* ResolvePath(const std::string& path) = 0;
     // A template name as written in a field: checked for existence.
@@ -264,8 +270,10 @@ struct Codec<Ref<T>> {
         }
         if (!v.is_string()) throw ReflectError("expected an object path, got " + JsonTypeName(v));
         // Resolved once every object of the file exists; errors there name this field too.
-        ctx.Defer([&out, &ctx, v] {
-            GameObject* o = detail::ResolveRefPath(ctx, v);
+        const json* path = &v;
+        ctx.Defer([&out, path](LoadContext& resolver) {
+            const json& written = *path;
+            GameObject* o = detail::ResolveRefPath(resolver, written);
             if constexpr (std::is_same_v<T, GameObject>) {
                 out.Reset(o);
             } else if constexpr (std::is_same_v<T, Transform>) {
@@ -273,7 +281,7 @@ struct Codec<Ref<T>> {
             } else {
                 T* c = o->GetComponent<T>();
                 if (!c)
-                    throw ReflectError("object '" + v.get<std::string>() + "' has no " +
+                    throw ReflectError("object '" + written.get<std::string>() + "' has no " +
                                        std::string(ComponentName()) + " component");
                 out.Reset(c);
             }
@@ -344,7 +352,7 @@ template <class A>
 Plain<A> ArgFrom(const json& v) {
     Plain<A> out{};
     struct NoRefs : LoadContext {
-        void Defer(std::function<void()>) override { throw ReflectError("references cannot be passed here"); }
+        void Defer(Fixup) override { throw ReflectError("references cannot be passed here"); }
         GameObject* ResolvePath(const std::string&) override { return nullptr; }
         std::string ResolveTemplate(const std::string& n) override { return n; }
         std::string ResolveAsset(const std::string& n) override { return n; }

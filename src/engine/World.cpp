@@ -105,10 +105,15 @@ void World::OnAttached(Component* c, std::type_index type) {
 
 World::Batch::~Batch() {
     if (--w_.batchDepth_ > 0) return;
-    std::vector<GameObject*> objs;
+    // The list is handed over and a spare one (with its room) put in its place, so a batch a
+    // frame costs no allocation; a batch opened by a hook below finds no spare and makes its own.
+    std::vector<GameObject*> objs = std::move(w_.spareBatch_);
+    objs.clear();
     objs.swap(w_.batchObjects_);
     for (GameObject* o : objs)
         if (ObjectTable().Get(o->handle()) == o && o->activeInHierarchy()) w_.Awaken(o);
+    objs.clear();
+    if (objs.capacity() > w_.spareBatch_.capacity()) w_.spareBatch_ = std::move(objs);
 }
 
 void World::Awaken(GameObject* o) {
@@ -155,17 +160,19 @@ void World::Destroy(GameObject* object, float delaySeconds) {
         delayed_.push_back({object->handle(), Time::time + delaySeconds});
         return;
     }
-    std::vector<GameObject*> tree;
-    CollectTree(object, tree);
-    for (GameObject* t : tree) {
-        t->pendingDestroy_ = true;
-        markedObjects_.push_back(t->handle_);
-        for (auto& c : t->components_) {
-            c->pendingDestroy_ = true;
-            StopRoutines(c.get());
-        }
-    }
+    MarkTree(object);
     destroyMarked_ = true;
+}
+
+void World::MarkTree(GameObject* o) {
+    // The object, then its children in order (stopping routines runs none, so the tree holds still).
+    o->pendingDestroy_ = true;
+    markedObjects_.push_back(o->handle_);
+    for (auto& c : o->components_) {
+        c->pendingDestroy_ = true;
+        StopRoutines(c.get());
+    }
+    for (GameObject* child : o->children_) MarkTree(child);
 }
 
 void World::Destroy(Component* component) {
@@ -398,9 +405,19 @@ void World::RunFixedUpdates() {
 }
 
 void World::RunStarts() {
-    // Starts may create further components; those wait for the next frame's pass.
-    std::vector<Handle> batch;
+    // Starts may create further components; those wait for the next frame's pass. The two lists
+    // trade places each frame and keep their room.
+    std::vector<Handle> batch = std::move(startScratch_);
+    batch.clear();
     batch.swap(pendingStart_);
+    struct GiveBack {
+        std::vector<Handle>& batch;
+        std::vector<Handle>& scratch;
+        ~GiveBack() {
+            batch.clear();
+            if (batch.capacity() > scratch.capacity()) scratch = std::move(batch);
+        }
+    } giveBack{batch, startScratch_};
     for (Handle h : batch) {
         Component* c = ComponentTable().Get(h);
         if (!c || c->pendingDestroy_) continue;
@@ -489,15 +506,22 @@ void World::DestroyMarked() {
     };
     while (destroyMarked_) {
         destroyMarked_ = false;
-        std::vector<Handle> marked;
+        // Both lists borrow kept room (a frame's destruction costs no allocation) and give it back.
+        std::vector<Handle> marked = std::move(markedScratch_);
+        marked.clear();
         marked.swap(markedObjects_);
-        std::vector<GameObject*> doomed;
+        std::vector<GameObject*> doomed = std::move(doomedScratch_);
+        doomed.clear();
         for (Handle h : marked)
             if (GameObject* o = ObjectTable().Get(h))
                 if (o->pendingDestroy_ && !(o->parent_ && o->parent_->pendingDestroy_)) doomed.push_back(o);
         std::sort(doomed.begin(), doomed.end(), byObjectOrder);
         doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
         for (GameObject* o : doomed) DestroyNow(o);
+        marked.clear();
+        if (marked.capacity() > markedScratch_.capacity()) markedScratch_ = std::move(marked);
+        doomed.clear();
+        if (doomed.capacity() > doomedScratch_.capacity()) doomedScratch_ = std::move(doomed);
 
         // Components destroyed on their own; one whose hook marks a later one takes it in this pass.
         std::vector<Component*> single;

@@ -73,6 +73,7 @@ public:
         std::vector<T*> out;
         auto it = byType_.find(typeid(T));
         if (it == byType_.end()) return out;
+        out.reserve(it->second.items.size() - it->second.holes);  // one allocation, not one per doubling
         for (Component* c : it->second.items)
             if (c && !c->pendingDestroy_ && c->isActiveAndEnabled()) out.push_back(static_cast<T*>(c));
         return out;
@@ -178,6 +179,7 @@ private:
     void CompactLists();
     void DestroyMarked();
     void DestroyNow(GameObject* o);
+    void MarkTree(GameObject* o);
     void UnloadScene(const std::vector<GameObject*>& keep = {});
     void RemoveFromLists(Component* c);
 
@@ -193,6 +195,7 @@ private:
     double accumulator_ = 0;
     int batchDepth_ = 0;
     std::vector<GameObject*> batchObjects_;
+    std::vector<GameObject*> spareBatch_;  // an empty list with room, for the next batch
 
     // Objects and components in creation order; null where destroyed, squeezed out (in order,
     // never swapped: the order of the hooks is part of the behaviour) once the holes are half.
@@ -202,6 +205,7 @@ private:
     size_t componentHoles_ = 0;
     std::unordered_map<std::type_index, TypeList> byType_;
     std::vector<Handle> pendingStart_;  // handles: a component destroyed meanwhile reads as empty
+    std::vector<Handle> startScratch_;  // the Start pass's list, kept for its room
     std::vector<RoutineEntry> routinePool_;
     std::vector<uint32_t> freeRoutines_;
     std::vector<uint32_t> routineOrder_;
@@ -211,6 +215,8 @@ private:
     // What Destroy marked since the last pass: every object of each tree, and single components.
     std::vector<Handle> markedObjects_;
     std::vector<Handle> markedComponents_;
+    std::vector<Handle> markedScratch_;        // room kept for the destruction pass
+    std::vector<GameObject*> doomedScratch_;
     unsigned long long nextOrder_ = 0;
     unsigned long long nextObjectOrder_ = 0;
 

@@ -2,7 +2,9 @@
 
 #include "engine/Reflection.h"
 #include "engine/World.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/platform/Log.h"
+#include "engine/render/SpriteRenderer.h"
 #include "support/Recorder.h"
 #include "support/TempAssets.h"
 
@@ -272,6 +274,55 @@ TEST(RuntimeTemplates, CopiesArePlacedWithNoRotationAndResolveTheirOwnReferences
     EXPECT_EQ(ra->other.get(), a->Find("Head/Muzzle"));
     EXPECT_EQ(rb->other.get(), b->Find("Head/Muzzle")) << "each copy points into itself";
     EXPECT_THROW(world.Instantiate("Missing", {0, 0}), SceneError);
+}
+
+// A template's values are decoded when it is first read and only assigned to later copies: every
+// copy, the first and those after it, carries what the file says, each copy its own values.
+TEST(RuntimeTemplates, EveryCopyCarriesTheTemplatesValuesAsItsOwn) {
+    TempAssets assets;
+    assets.Write("sprites/dot.json", R"({"layers":[{"type":"circle","radius":0.5,"color":"#ffffff"}]})");
+    assets.Write("templates/Shot.json", R"({"name": "Shot", "layer": 9, "tag": "Shot", "scale": [2, 3],
+        "components": {"Recorder": {"label": "shot", "updates": 4, "other": "./Trail"},
+                       "SpriteRenderer": {"shape": "dot", "size": [0.5, 0.25], "color": "#ff000080", "sortingOrder": 7}},
+        "children": [{"name": "Trail", "active": false,
+                      "components": {"Rigidbody2D": {"bodyType": "kinematic", "mass": 2.5, "freezeRotation": true}}}]})");
+    World world(assets.root());
+    for (int copy = 0; copy < 3; ++copy) {
+        SCOPED_TRACE("copy " + std::to_string(copy));
+        GameObject* s = world.Instantiate("Shot", {static_cast<float>(copy), 0});
+        EXPECT_EQ(s->name(), "Shot");
+        EXPECT_EQ(s->layer, 9);
+        EXPECT_EQ(s->tag, "Shot");
+        EXPECT_EQ(s->transform().localScale(), Vec2(2, 3));
+        ASSERT_EQ(s->components().size(), 2u);
+        auto* r = dynamic_cast<Recorder*>(s->components()[0].get());
+        auto* sprite = dynamic_cast<SpriteRenderer*>(s->components()[1].get());
+        ASSERT_TRUE(r && sprite) << "components in the file's order";
+        EXPECT_EQ(r->label, "shot");
+        EXPECT_EQ(r->updates, 4);
+        GameObject* trail = s->Find("Trail");
+        ASSERT_NE(trail, nullptr);
+        EXPECT_EQ(r->other.get(), trail) << "a reference names this copy's own child";
+        EXPECT_EQ(sprite->shape.name, "dot");
+        EXPECT_NE(sprite->shape.shape, nullptr);
+        EXPECT_EQ(sprite->size, Vec2(0.5f, 0.25f));
+        EXPECT_FLOAT_EQ(sprite->color.r, 1);
+        EXPECT_FLOAT_EQ(sprite->color.g, 0);
+        EXPECT_NEAR(sprite->color.a, 128 / 255.0f, 1e-6);
+        EXPECT_EQ(sprite->sortingOrder, 7);
+        EXPECT_FALSE(trail->activeSelf());
+        auto* body = trail->GetComponent<Rigidbody2D>();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->bodyType, BodyType::Kinematic);
+        EXPECT_FLOAT_EQ(body->mass, 2.5f);
+        EXPECT_TRUE(body->freezeRotation);
+        // What one copy does with its values is its own affair.
+        r->label = "changed";
+        r->updates = 99;
+        sprite->shape = {};
+        sprite->size = {9, 9};
+        body->mass = 7;
+    }
 }
 
 TEST(RuntimeReflection, FieldsAndMethodsByName) {

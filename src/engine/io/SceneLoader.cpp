@@ -20,6 +20,9 @@ using ojson = nlohmann::ordered_json;
 struct FieldValue {
     const FieldInfo* field;
     json value;
+    // A template's value decoded once when the template is first read, then only assigned to
+    // each copy; empty where the value has to be read each time (references, template names).
+    FieldAssign assign;
 };
 
 struct ComponentSpec {
@@ -52,8 +55,10 @@ struct SceneBlueprint {
 
 namespace {
 
-std::map<std::string, std::shared_ptr<const SceneBlueprint>>& TemplateCache() {
-    static std::map<std::string, std::shared_ptr<const SceneBlueprint>> cache;
+// Parsed templates by asset root, then by name: looked up with the caller's strings as they are.
+using TemplatesOfRoot = std::map<std::string, std::shared_ptr<const SceneBlueprint>, std::less<>>;
+std::map<std::string, TemplatesOfRoot, std::less<>>& TemplateCache() {
+    static std::map<std::string, TemplatesOfRoot, std::less<>> cache;
     return cache;
 }
 
@@ -97,7 +102,7 @@ constexpr int kMaxObjectDepth = 64;
 // Checks values against the field types without keeping anything.
 struct CheckContext : LoadContext {
     std::string assetRoot;
-    void Defer(std::function<void()>) override {}
+    void Defer(Fixup) override {}
     GameObject* ResolvePath(const std::string&) override { return nullptr; }
     std::string ResolveTemplate(const std::string& name) override {
         if (!SceneLoader::TemplateExists(assetRoot, name)) throw ReflectError("no template named '" + name + "'");
@@ -298,7 +303,7 @@ private:
                     existing.value = v;
                     replaced = true;
                 }
-            if (!replaced) spec.fields.push_back({f, std::move(v)});
+            if (!replaced) spec.fields.push_back({f, std::move(v), nullptr});
         }
     }
 
@@ -310,11 +315,15 @@ private:
 // Builds objects, then resolves references with the whole tree in place.
 class Builder : public LoadContext {
 public:
-    Builder(World& world, std::string assetRoot) : world_(world), assetRoot_(std::move(assetRoot)) {}
+    // assetRoot outlives the builder (the world's or the blueprint's).
+    Builder(World& world, const std::string& assetRoot) : world_(world), assetRoot_(assetRoot) {}
 
     GameObject* Make(const ObjectSpec& spec, GameObject* parent, GameObject* templateRoot) {
         GameObject* o = world_.CreateObject(spec.name, parent);
-        if (makeDepth_ == 0) made_.push_back(o);
+        if (makeDepth_ == 0) {
+            if (!firstMade_) firstMade_ = o;
+            else moreMade_.push_back(o);
+        }
         struct Nest {
             int& depth;
             ~Nest() { --depth; }
@@ -327,13 +336,15 @@ public:
         o->transform().SetDepth(spec.depth);
         if (!spec.active) o->SetActive(false);
         if (spec.templateRoot) templateRoot = o;
+        o->ReserveComponents(spec.components.size());
         for (const ComponentSpec& cs : spec.components) {
             Component* c = o->Attach(cs.type->create(), cs.type->type);
             void* self = cs.type->self(c);
             for (const FieldValue& fv : cs.fields) {
                 current_ = {&spec, cs.type, fv.field, templateRoot};
                 try {
-                    fv.field->read(self, fv.value, *this);
+                    if (fv.assign) fv.assign(self);
+                    else fv.field->read(self, fv.value, *this);
                 } catch (const ReflectError& e) {
                     Fail(e.what());
                 }
@@ -347,7 +358,7 @@ public:
         for (auto& [ctx, fixup] : fixups_) {
             current_ = ctx;
             try {
-                fixup();
+                fixup(*this);
             } catch (const ReflectError& e) {
                 Fail(e.what());
             }
@@ -355,25 +366,33 @@ public:
         fixups_.clear();
     }
 
-    void Defer(std::function<void()> fixup) override { fixups_.emplace_back(current_, std::move(fixup)); }
+    void Defer(Fixup fixup) override { fixups_.emplace_back(current_, std::move(fixup)); }
 
     // A scene built beside the one still loaded resolves its paths among its own roots and
     // the objects that survive loads, never among the objects about to go.
     void ScopeTo(std::vector<GameObject*> roots) { scope_ = std::move(roots); }
     // Every top-level object Make has created, finished or not.
-    const std::vector<GameObject*>& made() const { return made_; }
+    std::vector<GameObject*> made() const {
+        std::vector<GameObject*> all;
+        if (!firstMade_) return all;
+        all.reserve(1 + moreMade_.size());
+        all.push_back(firstMade_);
+        all.insert(all.end(), moreMade_.begin(), moreMade_.end());
+        return all;
+    }
 
     // Takes back what was made, before it ever woke.
     void Discard() {
-        for (GameObject* o : made_) world_.DiscardDormant(o);
-        made_.clear();
+        for (GameObject* o : made()) world_.DiscardDormant(o);
+        firstMade_ = nullptr;
+        moreMade_.clear();
     }
 
     GameObject* ResolvePath(const std::string& path) override {
         if (path == "." || path.rfind("./", 0) == 0) {
             if (!current_.templateRoot) throw ReflectError("'" + path + "': a './' path is only for templates");
             if (path == ".") return current_.templateRoot;
-            GameObject* o = current_.templateRoot->Find(path.substr(2));
+            GameObject* o = current_.templateRoot->Find(std::string_view(path).substr(2));
             if (!o) throw ReflectError("no object at './" + path.substr(2) + "' inside the template");
             return o;
         }
@@ -432,13 +451,46 @@ private:
     }
 
     World& world_;
-    std::string assetRoot_;
+    const std::string& assetRoot_;
     std::optional<std::vector<GameObject*>> scope_;
-    std::vector<GameObject*> made_;
+    // The top-level objects made: a copy of a template makes one, so it needs no list.
+    GameObject* firstMade_ = nullptr;
+    std::vector<GameObject*> moreMade_;
     int makeDepth_ = 0;
     Where current_;
-    std::vector<std::pair<Where, std::function<void()>>> fixups_;
+    // From the block pool: a copy's few references need no allocation of their own.
+    std::vector<std::pair<Where, Fixup>, detail::PoolAllocator<std::pair<Where, Fixup>>> fixups_;
 };
+
+// Decodes a template's field values once, as the builder would read them; what needs the copy
+// itself (references, anything that fails here) stays to be read at each copy.
+class PrepareContext : public LoadContext {
+public:
+    explicit PrepareContext(const std::string& assetRoot) : assetRoot_(assetRoot) {}
+    void Defer(Fixup) override { throw ReflectError("read at each copy"); }
+    GameObject* ResolvePath(const std::string&) override { throw ReflectError("read at each copy"); }
+    std::string ResolveTemplate(const std::string&) override { throw ReflectError("read at each copy"); }
+    std::string ResolveAsset(const std::string& relative) override {
+        CheckAssetName(relative);
+        return assetRoot_ + "/" + relative;
+    }
+
+private:
+    const std::string& assetRoot_;
+};
+
+void Prepare(ObjectSpec& spec, PrepareContext& ctx) {
+    for (ComponentSpec& cs : spec.components)
+        for (FieldValue& fv : cs.fields) {
+            if (!fv.field->prepare) continue;
+            try {
+                fv.assign = fv.field->prepare(fv.value, ctx);
+            } catch (const std::exception&) {
+                fv.assign = nullptr;  // each copy reads it and reports what is wrong
+            }
+        }
+    for (ObjectSpec& child : spec.children) Prepare(child, ctx);
+}
 
 std::string AssetRootOf(const std::string& path) {
     // scenes/ and templates/ sit in the asset root; a scene may sit in a folder below scenes/.
@@ -495,10 +547,11 @@ bool SceneLoader::TemplateExists(const std::string& assetRoot, const std::string
 }
 
 GameObject* SceneLoader::Instantiate(World& world, const std::string& name, Vec2 position, GameObject* parent) {
-    const std::string key = world.assetRoot() + "\n" + name;
     auto& cache = TemplateCache();
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    auto root = cache.find(world.assetRoot());
+    if (root == cache.end()) root = cache.emplace(world.assetRoot(), TemplatesOfRoot{}).first;
+    auto it = root->second.find(name);
+    if (it == root->second.end()) {
         if (!TemplateExists(world.assetRoot(), name))
             throw SceneError("no template named '" + name + "' in " + world.assetRoot() + "/templates");
         const std::string file = world.assetRoot() + "/templates/" + name + ".json";
@@ -508,21 +561,23 @@ GameObject* SceneLoader::Instantiate(World& world, const std::string& name, Vec2
         bp->file = file;
         bp->assetRoot = world.assetRoot();
         bp->roots.push_back(p.TemplateRoot(stack, 1));
-        it = cache.emplace(key, std::move(bp)).first;
+        PrepareContext prepare(bp->assetRoot);
+        Prepare(bp->roots.front(), prepare);
+        it = root->second.emplace(name, std::move(bp)).first;
     }
     World::Batch batch(world);
     Builder b(world, world.assetRoot());
-    GameObject* root = nullptr;
+    GameObject* made = nullptr;
     try {
-        root = b.Make(it->second->roots.front(), parent, nullptr);
+        made = b.Make(it->second->roots.front(), parent, nullptr);
         b.Resolve();
     } catch (...) {
         b.Discard();  // a copy that cannot be made whole is not made at all
         throw;
     }
-    root->transform().SetRotation(0);
-    root->transform().SetPosition(position);
-    return root;
+    made->transform().SetRotation(0);
+    made->transform().SetPosition(position);
+    return made;
 }
 
 void SceneLoader::ClearCache() { TemplateCache().clear(); }

@@ -60,7 +60,7 @@ float Area(const std::vector<b2Vec2>& poly) {
 // --- ShapeBuilder ----------------------------------------------------------------------
 
 ShapeBuilder::ShapeBuilder(b2Body* body, const b2FixtureDef& def, Vec2 origin, float degrees, Vec2 scale,
-                           std::vector<b2Fixture*>& out, std::string& problem)
+                           FixtureList& out, std::string& problem)
     : body_(body), def_(def), origin_(origin), degrees_(degrees), scale_(scale), out_(out), problem_(problem) {}
 
 Vec2 ShapeBuilder::Place(Vec2 local) const {
@@ -73,7 +73,7 @@ void ShapeBuilder::Fail(std::string why) {
 }
 
 namespace {
-void AddFixture(b2Body* body, const b2FixtureDef& base, const b2Shape& shape, std::vector<b2Fixture*>& out) {
+void AddFixture(b2Body* body, const b2FixtureDef& base, const b2Shape& shape, FixtureList& out) {
     b2FixtureDef def = base;
     def.shape = &shape;
     out.push_back(body->CreateFixture(&def));
@@ -291,7 +291,7 @@ void Collider::Relayer() {
 }
 
 void Collider::Rebuild(Rigidbody2D* target, const Common& common, const Placement& placement) {
-    if (built_) physics().RememberTouching(*this, fixtures_);
+    if (built_) physics().RememberTouching(*this);
     Teardown();
     PhysicsWorld& pw = physics();
     layer_ = OwnLayer();

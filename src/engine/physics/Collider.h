@@ -22,12 +22,15 @@ namespace engine {
 class PhysicsWorld;
 class Rigidbody2D;
 
+// A collider's fixtures (mostly one), in a list from the block pool.
+using FixtureList = std::vector<b2Fixture*, detail::PoolAllocator<b2Fixture*>>;
+
 // Where a collider's shapes go: local points of the collider's object (offset included by the
 // caller) are scaled by the object's lossy scale and placed in the frame of the body.
 class ShapeBuilder {
 public:
     ShapeBuilder(b2Body* body, const b2FixtureDef& def, Vec2 origin, float degrees, Vec2 scale,
-                 std::vector<b2Fixture*>& out, std::string& problem);
+                 FixtureList& out, std::string& problem);
 
     Vec2 scale() const { return scale_; }
     Vec2 Place(Vec2 local) const;
@@ -45,7 +48,7 @@ private:
     Vec2 origin_;
     float degrees_;
     Vec2 scale_;
-    std::vector<b2Fixture*>& out_;
+    FixtureList& out_;
     std::string& problem_;
 };
 
@@ -60,7 +63,7 @@ public:
     // The body whose fixtures these are; null for a collider on its own static body.
     Rigidbody2D* attachedRigidbody() const { return attached_; }
     // Fixtures as built (empty while inactive, or when the shape is invalid).
-    const std::vector<b2Fixture*>& fixtures() const { return fixtures_; }
+    const FixtureList& fixtures() const { return fixtures_; }
 
     void OnTransformWritten() override;
 
@@ -131,7 +134,7 @@ private:
     Rigidbody2D* attached_ = nullptr;
     b2Body* body_ = nullptr;     // the body holding the fixtures
     b2Body* ownBody_ = nullptr;  // our own static body, when no Rigidbody2D takes us
-    std::vector<b2Fixture*> fixtures_;
+    FixtureList fixtures_;
     uint32_t owner_ = 0;  // slot in the physics world naming this collider (0: none)
     int layer_ = 0;
     Common common_;

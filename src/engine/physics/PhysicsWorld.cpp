@@ -189,8 +189,8 @@ void PhysicsWorld::Step(float dt) {
     WriteBack();
 }
 
-void PhysicsWorld::RememberTouching(const Collider& c, const std::vector<b2Fixture*>& fixtures) {
-    for (b2Fixture* f : fixtures) {
+void PhysicsWorld::RememberTouching(const Collider& c) {
+    for (b2Fixture* f : c.fixtures()) {
         for (b2ContactEdge* edge = f->GetBody()->GetContactList(); edge; edge = edge->next) {
             b2Contact* contact = edge->contact;
             if (!contact->IsTouching()) continue;

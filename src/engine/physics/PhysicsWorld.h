@@ -162,7 +162,7 @@ private:
     // contact begins again in the next step, and that is not a new touch. Compared, never
     // dereferenced; cleared after each step.
     std::set<std::pair<const Collider*, const Collider*>> rebuiltTouching_;
-    void RememberTouching(const Collider& c, const std::vector<b2Fixture*>& fixtures);
+    void RememberTouching(const Collider& c);  // c's fixtures, before it rebuilds them
     std::vector<Handle> receivers_;
 };
 

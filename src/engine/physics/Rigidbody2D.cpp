@@ -149,7 +149,7 @@ void Rigidbody2D::DestroyBody() {
     PhysicsWorld& pw = physics();
     destroying_ = true;
     // The colliders lose their fixtures with the body; those that live on look for another.
-    std::vector<Collider*> orphans;
+    decltype(colliders_) orphans;
     orphans.swap(colliders_);
     for (Collider* c : orphans) {
         c->Teardown();

@@ -106,7 +106,7 @@ private:
     bool destroying_ = false;
     bool wasAwake_ = false;   // before the step: a body that falls asleep in it still moved
     size_t listIndex_ = 0;    // place in the physics world's body list
-    std::vector<Collider*> colliders_;  // fixtures on this body, by their collider
+    std::vector<Collider*, detail::PoolAllocator<Collider*>> colliders_;  // fixtures on this body, by their collider
 
     // Set before the body exists, handed over when it is made.
     Vec2 pendingVelocity_{};

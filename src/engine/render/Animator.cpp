@@ -15,7 +15,7 @@ SCHILDWACHT_COMPONENT(Animator);
 namespace {
 struct RuntimeContext : LoadContext {
     std::string assetRoot;
-    void Defer(std::function<void()>) override { throw ReflectError("references cannot be animated"); }
+    void Defer(Fixup) override { throw ReflectError("references cannot be animated"); }
     GameObject* ResolvePath(const std::string&) override { throw ReflectError("references cannot be animated"); }
     std::string ResolveTemplate(const std::string& n) override { return n; }
     std::string ResolveAsset(const std::string& relative) override { return assetRoot + "/" + relative; }

@@ -15,7 +15,7 @@ namespace {
 // Checks animated values the way the scene loader checks field values.
 struct CheckContext : LoadContext {
     std::string assetRoot;
-    void Defer(std::function<void()>) override { throw ReflectError("references cannot be animated"); }
+    void Defer(Fixup) override { throw ReflectError("references cannot be animated"); }
     GameObject* ResolvePath(const std::string&) override { throw ReflectError("references cannot be animated"); }
     std::string ResolveTemplate(const std::string& n) override {
         if (!SceneLoader::TemplateExists(assetRoot, n)) throw ReflectError("no template named '" + n + "'");

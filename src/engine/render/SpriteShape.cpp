@@ -41,7 +41,7 @@ struct Reader {
     Color Colour(const json& l) const {
         if (!l.contains("color")) Fail("needs a \"color\"");
         struct NoContext : LoadContext {
-            void Defer(std::function<void()>) override {}
+            void Defer(Fixup) override {}
             GameObject* ResolvePath(const std::string&) override { return nullptr; }
             std::string ResolveTemplate(const std::string& n) override { return n; }
             std::string ResolveAsset(const std::string& n) override { return n; }
