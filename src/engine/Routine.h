@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+#include "engine/BlockPool.h"
+
 namespace engine {
 
 class Routine {
@@ -20,6 +22,9 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+        // Frames from the block pool: routines are started and finish all the time in a fight.
+        static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { detail::PoolFree(frame, size); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

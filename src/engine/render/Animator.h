@@ -64,7 +64,7 @@ private:
     bool fresh_ = false;  // nothing of this pass has run yet
     bool finished_ = false;
     unsigned generation_ = 0;
-    std::vector<Binding> bindings_;
+    std::vector<Binding, detail::PoolAllocator<Binding>> bindings_;  // pooled: every new bug binds
     std::set<std::string> reported_;  // missing event receivers, logged once each
 };
 
