@@ -154,11 +154,11 @@ std::string GameObject::Path() const {
     return p;
 }
 
-Component* GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {
+Component* GameObject::Attach(std::unique_ptr<Component> c, std::type_index type, const TypeInfo* info) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
-    world_->OnAttached(raw, type);
+    world_->OnAttached(raw, type, info);
     return raw;
 }
 

@@ -14,6 +14,7 @@ namespace engine {
 class Component;
 class GameObject;
 class World;
+struct TypeInfo;
 
 // Told when code writes an object's transform, so a physics body can follow (a teleport).
 class TransformListener {
@@ -127,7 +128,8 @@ public:
     T* AddComponent(Args&&... args) {
         return static_cast<T*>(Attach(std::make_unique<T>(std::forward<Args>(args)...), typeid(T)));
     }
-    Component* Attach(std::unique_ptr<Component> c, std::type_index type);
+    // info, when the caller has it, is the registered type of c (saves looking it up by type).
+    Component* Attach(std::unique_ptr<Component> c, std::type_index type, const TypeInfo* info = nullptr);
     // Room for n more components (a template copy knows how many it brings).
     void ReserveComponents(size_t n) { components_.reserve(components_.size() + n); }
     const ComponentList& components() const { return components_; }

@@ -80,16 +80,16 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
     return raw;
 }
 
-void World::OnAttached(Component* c, std::type_index type) {
+void World::OnAttached(Component* c, std::type_index type, const TypeInfo* info) {
     c->handle_ = ComponentTable().Add(c);
     c->typeIndex_ = type;
-    c->type_ = TypeRegistry::Get().Find(type);
+    c->type_ = info ? info : TypeRegistry::Get().Find(type);
     c->updates_ = !c->type_ || c->type_->updates;
     c->fixedUpdates_ = !c->type_ || c->type_->fixedUpdates;
     c->order_ = nextOrder_++;
     c->slot_ = components_.size();
     components_.push_back(c);
-    TypeList& list = byType_[type];
+    TypeList& list = ListOf(c);
     c->typeSlot_ = list.items.size();
     list.items.push_back(c);
     if (batchDepth_ == 0 && c->gameObject().activeInHierarchy()) {
@@ -439,10 +439,17 @@ void World::RunUpdates() {
     }
 }
 
+World::TypeList& World::ListOf(const Component* c) {
+    if (!c->type_) return byType_[c->typeIndex_];
+    TypeList*& list = listsByInfo_[c->type_];
+    if (!list) list = &byType_[c->typeIndex_];  // entries of byType_ stay where they are
+    return *list;
+}
+
 void World::RemoveFromLists(Component* c) {
     StopRoutines(c);
     ComponentTable().Remove(c->handle_);
-    TypeList& list = byType_[c->typeIndex_];
+    TypeList& list = ListOf(c);
     list.items[c->typeSlot_] = nullptr;
     if (++list.holes * 2 > list.items.size()) {
         std::erase(list.items, nullptr);

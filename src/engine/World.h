@@ -138,7 +138,7 @@ public:
     void DiscardDormant(GameObject* root);
 
     // Internal: called by GameObject and Component.
-    void OnAttached(Component* c, std::type_index type);
+    void OnAttached(Component* c, std::type_index type, const TypeInfo* info = nullptr);
     void OnActivated(GameObject* o);
     void OnDeactivated(GameObject* o);
     void StartRoutine(Component* owner, Routine routine);
@@ -182,6 +182,7 @@ private:
     void MarkTree(GameObject* o);
     void UnloadScene(const std::vector<GameObject*>& keep = {});
     void RemoveFromLists(Component* c);
+    TypeList& ListOf(const Component* c);
 
     std::string assetRoot_;
     std::vector<std::string> buildList_;
@@ -204,6 +205,8 @@ private:
     std::vector<Component*> components_;
     size_t componentHoles_ = 0;
     std::unordered_map<std::type_index, TypeList> byType_;
+    // The same lists by registered type: a pointer hashes for nothing, a type's name does not.
+    std::unordered_map<const TypeInfo*, TypeList*> listsByInfo_;
     std::vector<Handle> pendingStart_;  // handles: a component destroyed meanwhile reads as empty
     std::vector<Handle> startScratch_;  // the Start pass's list, kept for its room
     std::vector<RoutineEntry> routinePool_;

@@ -338,7 +338,7 @@ public:
         if (spec.templateRoot) templateRoot = o;
         o->ReserveComponents(spec.components.size());
         for (const ComponentSpec& cs : spec.components) {
-            Component* c = o->Attach(cs.type->create(), cs.type->type);
+            Component* c = o->Attach(cs.type->create(), cs.type->type, cs.type);
             void* self = cs.type->self(c);
             for (const FieldValue& fv : cs.fields) {
                 current_ = {&spec, cs.type, fv.field, templateRoot};
