@@ -320,10 +320,7 @@ public:
 
     GameObject* Make(const ObjectSpec& spec, GameObject* parent, GameObject* templateRoot) {
         GameObject* o = world_.CreateObject(spec.name, parent);
-        if (makeDepth_ == 0) {
-            if (!firstMade_) firstMade_ = o;
-            else moreMade_.push_back(o);
-        }
+        if (makeDepth_ == 0) made_.push_back(o);
         struct Nest {
             int& depth;
             ~Nest() { --depth; }
@@ -372,20 +369,12 @@ public:
     // the objects that survive loads, never among the objects about to go.
     void ScopeTo(std::vector<GameObject*> roots) { scope_ = std::move(roots); }
     // Every top-level object Make has created, finished or not.
-    std::vector<GameObject*> made() const {
-        std::vector<GameObject*> all;
-        if (!firstMade_) return all;
-        all.reserve(1 + moreMade_.size());
-        all.push_back(firstMade_);
-        all.insert(all.end(), moreMade_.begin(), moreMade_.end());
-        return all;
-    }
+    std::vector<GameObject*> made() const { return {made_.begin(), made_.end()}; }
 
     // Takes back what was made, before it ever woke.
     void Discard() {
-        for (GameObject* o : made()) world_.DiscardDormant(o);
-        firstMade_ = nullptr;
-        moreMade_.clear();
+        for (GameObject* o : made_) world_.DiscardDormant(o);
+        made_.clear();
     }
 
     GameObject* ResolvePath(const std::string& path) override {
@@ -453,9 +442,8 @@ private:
     World& world_;
     const std::string& assetRoot_;
     std::optional<std::vector<GameObject*>> scope_;
-    // The top-level objects made: a copy of a template makes one, so it needs no list.
-    GameObject* firstMade_ = nullptr;
-    std::vector<GameObject*> moreMade_;
+    // From the block pool, like the fixups: a template copy's one entry needs no allocation.
+    std::vector<GameObject*, detail::PoolAllocator<GameObject*>> made_;
     int makeDepth_ = 0;
     Where current_;
     // From the block pool: a copy's few references need no allocation of their own.
