@@ -24,6 +24,27 @@ HandleTable<Component>& ComponentTable() {
     return t;
 }
 
+// A pass's working list on loan from a list the world keeps for its room: empty on the way in,
+// handed back emptied on the way out (if it grew the more), so a pass each frame allocates
+// nothing once the lists have grown. A pass nested inside finds no room and makes its own.
+template <class T>
+class Borrowed {
+public:
+    explicit Borrowed(std::vector<T>& home) : home_(home), list_(std::move(home)) { list_.clear(); }
+    ~Borrowed() {
+        list_.clear();
+        if (list_.capacity() > home_.capacity()) home_ = std::move(list_);
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+    std::vector<T>& operator*() { return list_; }
+    std::vector<T>* operator->() { return &list_; }
+
+private:
+    std::vector<T>& home_;
+    std::vector<T> list_;
+};
+
 void CollectTree(GameObject* o, std::vector<GameObject*>& out) {
     out.push_back(o);
     for (GameObject* c : o->children()) CollectTree(c, out);
@@ -105,15 +126,11 @@ void World::OnAttached(Component* c, std::type_index type, const TypeInfo* info)
 
 World::Batch::~Batch() {
     if (--w_.batchDepth_ > 0) return;
-    // The list is handed over and a spare one (with its room) put in its place, so a batch a
-    // frame costs no allocation; a batch opened by a hook below finds no spare and makes its own.
-    std::vector<GameObject*> objs = std::move(w_.spareBatch_);
-    objs.clear();
-    objs.swap(w_.batchObjects_);
-    for (GameObject* o : objs)
+    // The list is handed over and a spare one put in its place.
+    Borrowed<GameObject*> objs(w_.spareBatch_);
+    objs->swap(w_.batchObjects_);
+    for (GameObject* o : *objs)
         if (ObjectTable().Get(o->handle()) == o && o->activeInHierarchy()) w_.Awaken(o);
-    objs.clear();
-    if (objs.capacity() > w_.spareBatch_.capacity()) w_.spareBatch_ = std::move(objs);
 }
 
 void World::Awaken(GameObject* o) {
@@ -405,20 +422,10 @@ void World::RunFixedUpdates() {
 }
 
 void World::RunStarts() {
-    // Starts may create further components; those wait for the next frame's pass. The two lists
-    // trade places each frame and keep their room.
-    std::vector<Handle> batch = std::move(startScratch_);
-    batch.clear();
-    batch.swap(pendingStart_);
-    struct GiveBack {
-        std::vector<Handle>& batch;
-        std::vector<Handle>& scratch;
-        ~GiveBack() {
-            batch.clear();
-            if (batch.capacity() > scratch.capacity()) scratch = std::move(batch);
-        }
-    } giveBack{batch, startScratch_};
-    for (Handle h : batch) {
+    // Starts may create further components; those wait for the next frame's pass.
+    Borrowed<Handle> batch(startScratch_);
+    batch->swap(pendingStart_);
+    for (Handle h : *batch) {
         Component* c = ComponentTable().Get(h);
         if (!c || c->pendingDestroy_) continue;
         if (!c->isActiveAndEnabled()) {
@@ -513,22 +520,17 @@ void World::DestroyMarked() {
     };
     while (destroyMarked_) {
         destroyMarked_ = false;
-        // Both lists borrow kept room (a frame's destruction costs no allocation) and give it back.
-        std::vector<Handle> marked = std::move(markedScratch_);
-        marked.clear();
-        marked.swap(markedObjects_);
-        std::vector<GameObject*> doomed = std::move(doomedScratch_);
-        doomed.clear();
-        for (Handle h : marked)
-            if (GameObject* o = ObjectTable().Get(h))
-                if (o->pendingDestroy_ && !(o->parent_ && o->parent_->pendingDestroy_)) doomed.push_back(o);
-        std::sort(doomed.begin(), doomed.end(), byObjectOrder);
-        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-        for (GameObject* o : doomed) DestroyNow(o);
-        marked.clear();
-        if (marked.capacity() > markedScratch_.capacity()) markedScratch_ = std::move(marked);
-        doomed.clear();
-        if (doomed.capacity() > doomedScratch_.capacity()) doomedScratch_ = std::move(doomed);
+        {
+            Borrowed<Handle> marked(markedScratch_);
+            marked->swap(markedObjects_);
+            Borrowed<GameObject*> doomed(doomedScratch_);
+            for (Handle h : *marked)
+                if (GameObject* o = ObjectTable().Get(h))
+                    if (o->pendingDestroy_ && !(o->parent_ && o->parent_->pendingDestroy_)) doomed->push_back(o);
+            std::sort(doomed->begin(), doomed->end(), byObjectOrder);
+            doomed->erase(std::unique(doomed->begin(), doomed->end()), doomed->end());
+            for (GameObject* o : *doomed) DestroyNow(o);
+        }
 
         // Components destroyed on their own; one whose hook marks a later one takes it in this pass.
         std::vector<Component*> single;
