@@ -378,6 +378,8 @@ float Autopilot::Cramped(engine::World& w, Vec2 c) const {
     return shut * 0.8f;
 }
 
+float Autopilot::RangeFor(const Seen& target) { return target.layer == kBossLayer ? kBossRange : kGunRange; }
+
 // The boss's body is as solid as a wall.
 bool Autopilot::PastBoss(Vec2 a, Vec2 b) const {
     const Vec2 d = b - a;
@@ -622,8 +624,7 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
         // from the distance of the duel (see kDuel), no farther.
         const Vec2 fd = (at - me_).Normalized();
         const Vec2 flank = Vec2{-fd.y, fd.x} * 0.22f;
-        const float range = target->layer == kBossLayer ? kBossRange : 14.0f;
-        if (Vec2::Distance(at, me_) <= range && Clear(w, me_ + flank, at + flank) && Clear(w, me_ - flank, at - flank)) {
+        if (Vec2::Distance(at, me_) <= RangeFor(*target) && Clear(w, me_ + flank, at + flank) && Clear(w, me_ - flank, at - flank)) {
             aimDir_ = OffAxis(at - me_);
             stick_ = {};  // force the action out
             Stick(out, aimDir_);
@@ -640,7 +641,7 @@ void Autopilot::Fight(engine::World& w, std::vector<Action>& out, double now) {
         }
     }
     // Shield up and nothing in sight: walk towards the nearest foe until one shows.
-    const bool inRange = target && Vec2::Distance(target->position, me_) <= (target->layer == kBossLayer ? kBossRange : 14.0f);
+    const bool inRange = target && Vec2::Distance(target->position, me_) <= RangeFor(*target);
     if (shieldUp_ && (!target || !inRange)) {
         const Seen* near = nullptr;
         float nd = 1e9f, bug = 1e9f;

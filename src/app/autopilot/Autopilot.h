@@ -112,6 +112,8 @@ private:
     // The boss is shot from this far and no farther, from about kDuel away: far enough that a
     // side step off its eyes' line keeps us between its volleys' lanes, which fan out from it.
     static constexpr float kBossRange = 9.0f;
+    static constexpr float kGunRange = 14.0f;  // any other enemy
+    static float RangeFor(const Seen& target);  // how far a shot at it is taken from
     static constexpr float kDuel = 7.0f;
     static constexpr float kDuelNear = 6.5f;  // closer than this to the boss, back off
     engine::Vec2 anchor_{};  // where the duel with the boss began
