@@ -1,5 +1,6 @@
 // The boss's two eyes aim, and give up on a hidden player, only as a pair: while either eye is
 // still locked, neither starts a new aim nor drops its lines.
+#include <ostream>
 #include <string>
 
 #include "engine/Reflection.h"
@@ -19,6 +20,7 @@ struct OneEyeLocked {
     bool eye1Locked, eye2Locked;
     bool playerHides;  // behind the pillar, or in sight off the locked lines
 };
+void PrintTo(const OneEyeLocked& c, std::ostream* os) { *os << c.name; }
 
 class BossEyePair : public testing_support::GameFixture, public ::testing::WithParamInterface<OneEyeLocked> {
 protected:

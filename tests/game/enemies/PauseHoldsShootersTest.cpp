@@ -2,6 +2,7 @@
 // fired while it lasts, nothing saved up comes out at once when it ends, and the shooting then
 // goes on at its own pace.
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@ struct ShooterCase {
     const char* name;
     Kind kind;
 };
+void PrintTo(const ShooterCase& c, std::ostream* os) { *os << c.name; }
 
 class PauseHoldsShooters : public testing_support::GameFixture, public ::testing::WithParamInterface<ShooterCase> {
 protected:
