@@ -1,6 +1,8 @@
 #include "engine/platform/LocalAdService.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -8,6 +10,16 @@
 #include "engine/platform/ServiceScreen.h"
 
 namespace engine::platform {
+namespace {
+
+// The arguments of a failed load or show: its reason, and no reward.
+AdEventArgs Failure(std::string message) {
+    AdEventArgs args;
+    args.message = std::move(message);
+    return args;
+}
+
+}  // namespace
 
 LocalAdService::~LocalAdService() {
     if (GameObject* o = overlay_.get())
@@ -27,16 +39,16 @@ void LocalAdService::Load(const std::shared_ptr<RewardedAd>& ad, const AdRequest
 void LocalAdService::Show(const std::shared_ptr<RewardedAd>& ad) {
     if (!ad) return;
     if (!ad->IsLoaded()) {
-        Post(ad, AdEvent::FailedToShow, {"the advert has not loaded"});
+        Post(ad, AdEvent::FailedToShow, Failure("the advert has not loaded"));
         return;
     }
     if (showing()) {
-        Post(ad, AdEvent::FailedToShow, {"another advert is showing"});
+        Post(ad, AdEvent::FailedToShow, Failure("another advert is showing"));
         return;
     }
     ServiceScreen* screen = OpenServiceScreen("AdvertOverlay");
     if (!screen) {
-        Post(ad, AdEvent::FailedToShow, {"the advert overlay cannot be shown"});
+        Post(ad, AdEvent::FailedToShow, Failure("the advert overlay cannot be shown"));
         return;
     }
     screen->onClose = [this] { Skip(); };
@@ -63,7 +75,7 @@ void LocalAdService::Tick(float unscaledDt) {
             continue;
         }
         // The network is asked at the end of the load: switching it on meanwhile still helps.
-        if (offline_) Post(ad, AdEvent::FailedToLoad, {"no network connection"});
+        if (offline_) Post(ad, AdEvent::FailedToLoad, Failure("no network connection"));
         else Post(ad, AdEvent::Loaded);
         loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
     }
