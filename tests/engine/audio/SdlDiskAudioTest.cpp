@@ -1,5 +1,5 @@
 // What the SDL backend really sends to a sound device, caught with SDL's disk driver (it writes
-// every buffer it plays to a file): the limiter on the whole mix.
+// every buffer it plays to a file): the volume sliders' levels and the limiter on the whole mix.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -69,6 +69,103 @@ Recording Record(const std::function<void(sdl::SdlAudio&)>& start, double second
     SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, logged);
     fs::remove(file);
     return r;
+}
+
+// --- the volume sliders ---------------------------------------------------------------------------
+
+struct SliderUse {
+    std::string where;  // file and object
+    float min, max;
+    std::string mixer, parameter, group;
+};
+
+void FindSliders(const nlohmann::json& v, const std::string& file, const std::string& name, std::vector<SliderUse>& out) {
+    if (v.is_array()) {
+        for (const auto& e : v) FindSliders(e, file, name, out);
+        return;
+    }
+    if (!v.is_object()) return;
+    const std::string here = v.contains("name") && v["name"].is_string() ? v["name"].get<std::string>() : name;
+    if (v.contains("Slider") && v["Slider"].contains("onValueChanged")) {
+        const nlohmann::json& s = v["Slider"];
+        const std::string call = s["onValueChanged"].get<std::string>();
+        SliderUse u{file + ": " + here, s.value("minValue", 0.0f), s.value("maxValue", 1.0f), "", "", ""};
+        if (call == ":SettingsManager.SetMusicVolume") u = {u.where, u.min, u.max, "MusicMixer", "volume_", "MusicMixer/Music"};
+        if (call == ":SettingsManager.SetSFXVolume") u = {u.where, u.min, u.max, "EffectsMixer", "soundsvolume", "EffectsMixer/Effects"};
+        if (!u.mixer.empty()) out.push_back(u);
+    }
+    for (const auto& item : v.items()) FindSliders(item.value(), file, here, out);
+}
+
+// Every volume slider of the game's scenes and templates.
+std::vector<SliderUse> VolumeSliders() {
+    std::vector<SliderUse> out;
+    for (const char* folder : {"scenes", "templates"})
+        for (const auto& e : fs::directory_iterator(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/" + folder)) {
+            if (e.path().extension() != ".json") continue;
+            std::ifstream in(e.path());
+            FindSliders(nlohmann::json::parse(in), std::string(folder) + "/" + e.path().filename().string(), "", out);
+        }
+    return out;
+}
+
+// RMS of a steady stretch after the sound begins; 0 when the recording is silence throughout.
+double SteadyRms(const Recording& r) {
+    size_t onset = 0;
+    while (onset < r.samples.size() && r.samples[onset] == 0.0f) ++onset;
+    if (onset == r.samples.size()) return 0;
+    const size_t from = onset + 4096 * static_cast<size_t>(r.channels);  // past SDL's first buffers
+    const size_t to = std::min(r.samples.size(), from + 11025 * static_cast<size_t>(r.channels));
+    EXPECT_GT(to, from + 4410) << "too little of the sound was recorded";
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(r.samples[i]) * r.samples[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+double Db(double rms, double reference) {
+    return rms > 0 ? 20 * std::log10(rms / reference) : -std::numeric_limits<double>::infinity();
+}
+
+// A tone through each slider's mixer, with the slider's value passed on unchanged as the game's
+// settings do: silent at the left end, about half as loud (-10 dB) in the middle, and at the
+// right end exactly the tone as it is.
+TEST(SdlDiskAudio, VolumeSlidersAreSilentLeftHalfAsLoudInTheMiddleAndFullRight) {
+    audio::LoadMixersOnce(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/config/audio.json");
+    const std::vector<SliderUse> sliders = VolumeSliders();
+    std::set<std::string> parameters;
+    for (const SliderUse& s : sliders) parameters.insert(s.parameter);
+    EXPECT_EQ(parameters, (std::set<std::string>{"soundsvolume", "volume_"}));
+
+    constexpr float kAmplitude = 0.25f;  // well under the limiter's threshold
+    const auto tone = audio_test::Sine(1.0, 440, kAmplitude);
+    const double toneRms = kAmplitude / std::sqrt(2.0);
+    std::set<std::tuple<float, float, std::string>> measured;
+    for (const SliderUse& s : sliders) {
+        if (!measured.insert({s.min, s.max, s.parameter}).second) continue;
+        SCOPED_TRACE(s.where + " (" + s.parameter + ")");
+        AudioMixer* mixer = audio::FindMixer(s.mixer);
+        ASSERT_TRUE(mixer);
+        double level[3];
+        const float positions[3] = {s.min, (s.min + s.max) / 2, s.max};
+        for (int i = 0; i < 3; ++i) {
+            World world;
+            auto* source = world.CreateObject("Speaker")->AddComponent<AudioSource>();
+            source->clip = tone;
+            source->loop = true;
+            source->outputAudioMixerGroup = audio::FindMixerGroup(s.group);
+            const Recording r = Record(
+                [&](sdl::SdlAudio&) {
+                    ASSERT_TRUE(mixer->SetFloat(s.parameter, positions[i]));
+                    source->Play();
+                },
+                0.5);
+            level[i] = Db(SteadyRms(r), toneRms);
+        }
+        audio::ResetMixerValues();
+        EXPECT_TRUE(std::isinf(level[0]) && level[0] < 0) << "left end " << positions[0] << ": " << level[0] << " dB";
+        EXPECT_NEAR(level[1], -10, 3) << "middle " << positions[1];
+        EXPECT_NEAR(level[2], 0, 0.05) << "right end " << positions[2];
+    }
 }
 
 // --- the limiter ---------------------------------------------------------------------------------
