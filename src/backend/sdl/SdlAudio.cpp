@@ -13,25 +13,21 @@ namespace {
 
 constexpr int kFirstChannels = 16;
 
-// SDL's own float to 16-bit step (its SIMD path, which does all but the odd ends of a buffer):
-// clamped to -1..1, scaled by 32767 and rounded to the nearest.
-Sint16 ToS16(float v) { return static_cast<Sint16>(std::lrintf(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
-
 }  // namespace
 
-bool ConvertSameRateToS16(const engine::AudioClip& clip, int channels, std::vector<unsigned char>& out) {
+bool ConvertSameRateToF32(const engine::AudioClip& clip, int channels, std::vector<unsigned char>& out) {
     const int from = clip.channels();
     if ((from != 1 && from != 2) || (channels != 1 && channels != 2)) return false;
     const std::vector<float>& in = clip.samples();
     const size_t frames = clip.frames();
-    out.resize(frames * static_cast<size_t>(channels) * sizeof(Sint16));
-    Sint16* o = reinterpret_cast<Sint16*>(out.data());
+    out.resize(frames * static_cast<size_t>(channels) * sizeof(float));
+    float* o = reinterpret_cast<float*>(out.data());
     if (from == channels) {
-        for (size_t i = 0; i < in.size(); ++i) o[i] = ToS16(in[i]);
+        std::copy(in.begin(), in.end(), o);
     } else if (from == 1) {
-        for (size_t f = 0; f < frames; ++f) o[2 * f] = o[2 * f + 1] = ToS16(in[f]);
+        for (size_t f = 0; f < frames; ++f) o[2 * f] = o[2 * f + 1] = in[f];
     } else {
-        for (size_t f = 0; f < frames; ++f) o[f] = ToS16((in[2 * f] + in[2 * f + 1]) * 0.5f);
+        for (size_t f = 0; f < frames; ++f) o[f] = (in[2 * f] + in[2 * f + 1]) * 0.5f;
     }
     return true;
 }
@@ -42,7 +38,9 @@ std::unique_ptr<SdlAudio> SdlAudio::Open() {
         return nullptr;
     }
     // Only raw chunks are played, so no decoder is initialised (MIDI would look for timidity).
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // Floats: SDL adds float channels without cutting them off at full scale, so the limiter
+    // sees the real sum (and SDL converts to whatever the device takes afterwards).
+    if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, 1024) != 0) {
         engine::log::Info(std::string("No sound device (") + Mix_GetError() + "): the game plays silently");
         // The audio subsystem stays up until SDL_Quit at the end: shutting it down here costs
         // about a tenth of a second of the start-up.
@@ -54,11 +52,14 @@ std::unique_ptr<SdlAudio> SdlAudio::Open() {
     return std::unique_ptr<SdlAudio>(new SdlAudio(rate, format, channels));
 }
 
-SdlAudio::SdlAudio(int rate, unsigned short format, int channels) : rate_(rate), format_(format), channels_(channels) {
+SdlAudio::SdlAudio(int rate, unsigned short format, int channels)
+    : rate_(rate), format_(format), channels_(channels), limiter_(rate, channels) {
     allocated_ = Mix_AllocateChannels(kFirstChannels);
+    SetLimiter(true);
 }
 
 SdlAudio::~SdlAudio() {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     voices_.clear();
     for (auto& [clip, c] : chunks_) Mix_FreeChunk(c.chunk);
@@ -68,6 +69,17 @@ SdlAudio::~SdlAudio() {
 }
 
 unsigned long long SdlAudio::Now() const { return SDL_GetPerformanceCounter(); }
+
+void SdlAudio::SetLimiter(bool on) {
+    // The limiter works on floats; a device opened otherwise goes without.
+    Mix_SetPostMix(on && format_ == AUDIO_F32SYS ? &SdlAudio::PostMix : nullptr, this);
+}
+
+void SdlAudio::PostMix(void* self, unsigned char* stream, int bytes) {
+    auto* audio = static_cast<SdlAudio*>(self);
+    const size_t frames = static_cast<size_t>(bytes) / (sizeof(float) * static_cast<size_t>(audio->channels_));
+    audio->limiter_.Process(reinterpret_cast<float*>(stream), frames);
+}
 
 bool SdlAudio::Valid(engine::VoiceId voice) const {
     return voice >= 0 && static_cast<size_t>(voice) < voices_.size() && voices_[static_cast<size_t>(voice)].used;
@@ -112,7 +124,7 @@ Mix_Chunk* SdlAudio::ChunkFor(const engine::AudioClipPtr& data) {
     c.clip = data;
     // The game's sounds are made at the device's usual rate: then the conversion is a copy that
     // takes a fraction of SDL's general path (the music alone cost milliseconds of the first frame).
-    if (data->sampleRate() == rate_ && format_ == AUDIO_S16SYS && ConvertSameRateToS16(*data, channels_, c.bytes))
+    if (data->sampleRate() == rate_ && format_ == AUDIO_F32SYS && ConvertSameRateToF32(*data, channels_, c.bytes))
         return Keep(data.get(), std::move(c));
     SDL_AudioStream* stream =
         SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(data->channels()), data->sampleRate(), format_,

@@ -1,23 +1,24 @@
 #pragma once
 // The sound device through SDL2_mixer: one mixer channel per voice (grown as sources appear),
-// clips converted once to the device's format and kept while a voice can play them.
+// clips converted once to the device's format and kept while a voice can play them. The mix is
+// made in floats, so a sum of loud sounds goes past full scale instead of being cut off, and a
+// limiter on the whole mix (engine/audio/Limiter.h) brings it back under full scale.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/Limiter.h"
 
 struct Mix_Chunk;
 
 namespace engine::sdl {
 
-// A clip at the device's rate as interleaved 16-bit samples for `channels` (1 or 2) output
-// channels, as SDL's conversion makes them (mono is doubled, stereo to mono averaged; values
-// as its SIMD path rounds them, which its plain path, used for a buffer's odd ends, may miss by
-// one step).
+// A clip at the device's rate as interleaved 32-bit float samples for `channels` (1 or 2)
+// output channels, as SDL's conversion makes them (mono is doubled, stereo to mono averaged).
 // False when the clip or the output has another channel count.
-bool ConvertSameRateToS16(const engine::AudioClip& clip, int channels, std::vector<unsigned char>& out);
+bool ConvertSameRateToF32(const engine::AudioClip& clip, int channels, std::vector<unsigned char>& out);
 
 class SdlAudio final : public engine::AudioBackend {
 public:
@@ -42,6 +43,10 @@ public:
     // The device's format as opened.
     int deviceRate() const { return rate_; }
     int deviceChannels() const { return channels_; }
+    unsigned short deviceFormat() const { return format_; }
+
+    // The master limiter on (the default) or off; off, a loud mix clips at the device.
+    void SetLimiter(bool on);
 
 private:
     SdlAudio(int rate, unsigned short format, int channels);
@@ -64,6 +69,7 @@ private:
     void FreeUnused();
     bool Valid(engine::VoiceId voice) const;
     unsigned long long Now() const;
+    static void PostMix(void* self, unsigned char* stream, int bytes);
 
     int rate_;
     unsigned short format_;
@@ -73,6 +79,7 @@ private:
     std::map<const engine::AudioClip*, Converted> chunks_;
     bool paused_ = false;
     unsigned long long pausedAt_ = 0;
+    engine::Limiter limiter_;  // touched only on the sound thread, after the channels are mixed
 };
 
 }  // namespace engine::sdl

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -14,6 +15,13 @@ namespace engine {
 float DbToGain(float dB) {
     if (std::isnan(dB) || dB <= kSilentDb) return 0.0f;
     return std::pow(10.0f, std::min(dB, kMaxBoostDb) / 20.0f);
+}
+
+float FaderGain(float value, float silentAt) {
+    if (std::isnan(value) || value <= silentAt) return 0.0f;
+    const float fadeFrom = silentAt + kFaderFadeDb;
+    if (value >= fadeFrom) return DbToGain(value);
+    return DbToGain(fadeFrom) * (value - silentAt) / kFaderFadeDb;
 }
 
 // --- groups ---------------------------------------------------------------------------
@@ -53,10 +61,10 @@ AudioMixerGroup* AudioMixer::FindGroup(std::string_view name) const {
     return nullptr;
 }
 
-void AudioMixer::ExposeVolume(std::string parameter, AudioMixerGroup& group) {
+void AudioMixer::ExposeVolume(std::string parameter, AudioMixerGroup& group, float silentAt) {
     if (&group.mixer() != this) throw AudioError("parameter '" + parameter + "': group belongs to another mixer");
     if (Find(parameter)) throw AudioError("mixer '" + name_ + "' already exposes '" + parameter + "'");
-    exposed_.push_back({std::move(parameter), &group, group.volumeDb()});
+    exposed_.push_back({std::move(parameter), &group, group.volumeDb(), silentAt, group.volumeDb()});
 }
 
 std::vector<std::string> AudioMixer::ExposedParameters() const {
@@ -71,24 +79,36 @@ const AudioMixer::Exposed* AudioMixer::Find(std::string_view parameter) const {
     return nullptr;
 }
 
+AudioMixer::Exposed* AudioMixer::Find(std::string_view parameter) {
+    return const_cast<Exposed*>(std::as_const(*this).Find(parameter));
+}
+
+void AudioMixer::Apply(Exposed& e, float value) {
+    e.value = value;
+    // Above the fade the value is the group's volume as it stands, not a round trip through gain.
+    const float gain = FaderGain(value, e.silentAt);
+    if (value >= e.silentAt + kFaderFadeDb) e.group->SetVolumeDb(value);
+    else e.group->SetVolumeDb(gain > 0 ? 20.0f * std::log10(gain) : kSilentDb);
+}
+
 bool AudioMixer::SetFloat(std::string_view parameter, float dB) {
-    const Exposed* e = Find(parameter);
+    Exposed* e = Find(parameter);
     if (!e) return false;
-    e->group->SetVolumeDb(dB);
+    Apply(*e, dB);
     return true;
 }
 
 bool AudioMixer::GetFloat(std::string_view parameter, float& out) const {
     const Exposed* e = Find(parameter);
     if (!e) return false;
-    out = e->group->volumeDb();
+    out = e->value;
     return true;
 }
 
 bool AudioMixer::ClearFloat(std::string_view parameter) {
-    const Exposed* e = Find(parameter);
+    Exposed* e = Find(parameter);
     if (!e) return false;
-    e->group->SetVolumeDb(e->defaultDb);
+    Apply(*e, e->defaultDb);
     return true;
 }
 
@@ -150,7 +170,11 @@ void LoadMixersJson(const nlohmann::json& config, const std::string& source) {
     struct MixerDef {
         std::string name;
         std::vector<GroupDef> groups;
-        std::vector<std::pair<std::string, std::string>> exposed;  // parameter, group
+        struct ExposedDef {
+            std::string parameter, group;
+            float silentAt;
+        };
+        std::vector<ExposedDef> exposed;
     };
     std::vector<MixerDef> defs;
 
@@ -193,12 +217,13 @@ void LoadMixersJson(const nlohmann::json& config, const std::string& source) {
             for (size_t j = 0; j < exposed.size(); ++j) {
                 const std::string ew = where + ".exposed[" + std::to_string(j) + "]";
                 const nlohmann::json& e = exposed[j];
-                CheckKeys(e, {"name", "group"}, ew);
+                CheckKeys(e, {"name", "group", "silentAt"}, ew);
                 std::string parameter = RequireString(e, "name", ew);
                 std::string group = RequireString(e, "group", ew);
                 if (!known.contains(group))
                     throw AudioError(ew + ".group: mixer '" + def.name + "' has no group '" + group + "'");
-                def.exposed.emplace_back(std::move(parameter), std::move(group));
+                const float silentAt = e.contains("silentAt") ? ReadDb(e["silentAt"], ew + ".silentAt") : kSilentDb;
+                def.exposed.push_back({std::move(parameter), std::move(group), silentAt});
             }
         }
         defs.push_back(std::move(def));
@@ -211,10 +236,10 @@ void LoadMixersJson(const nlohmann::json& config, const std::string& source) {
         for (const GroupDef& g : def.groups)
             if (!mixer->FindGroup(g.name))
                 mixer->AddGroup(g.name, g.parent.empty() ? nullptr : mixer->FindGroup(g.parent), g.volume);
-        for (const auto& [parameter, group] : def.exposed) {
+        for (const auto& [parameter, group, silentAt] : def.exposed) {
             const auto have = mixer->ExposedParameters();
             if (std::find(have.begin(), have.end(), parameter) == have.end())
-                mixer->ExposeVolume(parameter, *mixer->FindGroup(group));
+                mixer->ExposeVolume(parameter, *mixer->FindGroup(group), silentAt);
         }
     }
 }

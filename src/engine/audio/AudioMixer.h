@@ -22,6 +22,15 @@ inline constexpr float kMaxBoostDb = 20.0f;
 // 10^(dB/20): 0 dB is 1, -6 dB about 0.5, -80 dB and below 0.
 float DbToGain(float dB);
 
+// How far above its silent end an exposed parameter starts fading out.
+inline constexpr float kFaderFadeDb = 6.0f;
+
+// The gain an exposed parameter (a volume slider) gives its group: decibels as they stand
+// down to kFaderFadeDb above silentAt, then a straight fade in gain to silence at silentAt and
+// below. So a slider whose left end is silentAt goes quiet smoothly instead of dropping from
+// an audible level to nothing on its last step.
+float FaderGain(float value, float silentAt);
+
 class AudioMixerGroup {
 public:
     AudioMixerGroup(AudioMixer& mixer, std::string name, AudioMixerGroup* parent, float volumeDb);
@@ -63,11 +72,12 @@ public:
     const std::vector<std::unique_ptr<AudioMixerGroup>>& groups() const { return groups_; }
 
     // Makes group's volume settable as the named parameter; its default is the group's volume now.
-    void ExposeVolume(std::string parameter, AudioMixerGroup& group);
+    // The parameter is in decibels and silent at silentAt and below (see FaderGain).
+    void ExposeVolume(std::string parameter, AudioMixerGroup& group, float silentAt = kSilentDb);
     std::vector<std::string> ExposedParameters() const;
 
-    // Sets an exposed parameter in dB. The value is kept as given (not clamped). An unknown
-    // name changes nothing and returns false.
+    // Sets an exposed parameter in dB; its group follows through FaderGain. The value is kept
+    // and read back as given (not clamped). An unknown name changes nothing and returns false.
     bool SetFloat(std::string_view parameter, float dB);
     bool GetFloat(std::string_view parameter, float& out) const;
     // Back to the parameter's default; false for an unknown name.
@@ -78,8 +88,12 @@ private:
         std::string name;
         AudioMixerGroup* group;
         float defaultDb;
+        float silentAt;
+        float value;
     };
+    Exposed* Find(std::string_view parameter);
     const Exposed* Find(std::string_view parameter) const;
+    static void Apply(Exposed& e, float value);
 
     std::string name_;
     std::vector<std::unique_ptr<AudioMixerGroup>> groups_;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/audio/AudioClip.h"
 
 using namespace engine;
@@ -28,6 +30,52 @@ INSTANTIATE_TEST_SUITE_P(Audio, AudioMixerDb,
                                            DbCase{-80, 0, 0}, DbCase{-500, 0, 0}, DbCase{6, 1.995f, 0.001f},
                                            // boosts stop at +20 dB
                                            DbCase{20, 10, 1e-4f}, DbCase{300, 10, 1e-4f}));
+
+// --- the fader: a slider's value to its group's gain -----------------------------------------
+
+struct FaderCase {
+    float value;
+    float gain;
+};
+
+// Silent at -20: decibels as they stand down to -14, then a straight fade to nothing.
+TEST(AudioMixerFader, DecibelsDownToTheFadeThenStraightToSilence) {
+    const float knee = DbToGain(-14);
+    for (FaderCase c : {FaderCase{0, 1}, FaderCase{-6.0206f, 0.5f}, FaderCase{-10, 0.31623f}, FaderCase{-14, knee},
+                        FaderCase{-17, knee / 2}, FaderCase{-19.4f, knee / 10}, FaderCase{-20, 0}, FaderCase{-80, 0},
+                        FaderCase{std::nanf(""), 0}, FaderCase{6, 1.9953f}})
+        EXPECT_NEAR(FaderGain(c.value, -20), c.gain, 1e-4) << c.value << " dB";
+
+    // Never louder further left, and no step where the fade takes over.
+    float last = 0;
+    for (float v = -21; v <= 0.001f; v += 0.05f) {
+        const float g = FaderGain(v, -20);
+        EXPECT_GE(g, last) << v;
+        EXPECT_LT(g - last, 0.01f) << v;
+        last = g;
+    }
+}
+
+TEST(AudioMixerFader, AParameterReadsBackAsSetWhileItsGroupFollowsTheFader) {
+    AudioMixer mixer("Fader");
+    AudioMixerGroup& top = mixer.AddGroup("Master");
+    mixer.ExposeVolume("v", top, -20);
+    struct Case {
+        float value;
+        float groupDb;
+    };
+    for (Case c : {Case{-17, -14 - 6.0206f}, Case{-10, -10}, Case{-20, kSilentDb}, Case{-35, kSilentDb}, Case{0, 0}}) {
+        ASSERT_TRUE(mixer.SetFloat("v", c.value));
+        float v = 99;
+        ASSERT_TRUE(mixer.GetFloat("v", v));
+        EXPECT_EQ(v, c.value);
+        EXPECT_NEAR(top.volumeDb(), c.groupDb, 1e-3) << c.value;
+        EXPECT_NEAR(top.Gain(), FaderGain(c.value, -20), 1e-6) << c.value;
+    }
+    mixer.SetFloat("v", -30);
+    ASSERT_TRUE(mixer.ClearFloat("v"));
+    EXPECT_EQ(top.Gain(), 1);
+}
 
 // A mixer as the game's set-up makes them: a top group and one below, one parameter exposed.
 class AudioMixerParams : public ::testing::Test {
@@ -103,9 +151,11 @@ TEST(AudioMixerConfig, TheGamesSetUpHasBothSliderParameters) {
         float v = 1;
         EXPECT_TRUE(m->GetFloat(e.parameter, v)) << e.parameter;
         EXPECT_EQ(v, 0);
-        // The parameter reaches the group sounds are routed to.
+        // The parameter reaches the group sounds are routed to; the sliders' left end is silence.
+        ASSERT_TRUE(m->SetFloat(e.parameter, -10));
+        EXPECT_NEAR(g->Gain(), 0.31623, 1e-5);
         ASSERT_TRUE(m->SetFloat(e.parameter, -20));
-        EXPECT_NEAR(g->Gain(), 0.1, 1e-6);
+        EXPECT_EQ(g->Gain(), 0);
     }
     EXPECT_EQ(audio::FindMixerGroup("MusicMixer"), audio::FindMixer("MusicMixer")->topGroup());
     EXPECT_EQ(audio::FindMixerGroup("MusicMixer/Effects"), nullptr);
@@ -158,6 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "mixers[0].groups[0].volume: expected a number"},
         BadConfig{R"({"mixers": [{"name": "B5", "groups": [{"name": "M"}], "exposed": [{"name": "p", "group": "Q"}]}]})",
                   "mixers[0].exposed[0].group: mixer 'B5' has no group 'Q'"},
+        BadConfig{R"({"mixers": [{"name": "B6", "groups": [{"name": "M"}],
+                       "exposed": [{"name": "p", "group": "M", "silentAt": "low"}]}]})",
+                  "mixers[0].exposed[0].silentAt: expected a number"},
         BadConfig{R"({"mixers": [{"groups": [{"name": "M"}]}]})", "mixers[0]: needs a string \"name\""}));
 
 TEST(AudioMixerConfig, MissingOrBrokenFileIsAnError) {

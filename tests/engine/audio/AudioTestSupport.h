@@ -3,9 +3,15 @@
 // silent backend with a clock the test moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +89,48 @@ inline engine::AudioClipPtr Ramp(double seconds, int rate = 1000, std::string na
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<float>(i) / static_cast<float>(n);
     return std::make_shared<const engine::AudioClip>(std::move(name), rate, 1, std::move(s));
 }
+
+// A mono sine of `amplitude` at `rate`; whole periods for a whole number of seconds at a whole
+// frequency, so it loops without a seam.
+inline engine::AudioClipPtr Sine(double seconds, double hz, float amplitude, int rate = 44100) {
+    const size_t n = static_cast<size_t>(seconds * rate);
+    std::vector<float> s(n);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+    return std::make_shared<const engine::AudioClip>("sine", rate, 1, std::move(s));
+}
+
+// The game's sound names (assets/sounds/NAME.json) and their clips as the build made them.
+inline std::vector<std::string> GameSoundNames() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/sounds"))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+inline engine::AudioClipPtr BuiltSound(const std::string& name) {
+    return engine::AudioClip::LoadWavFile(
+        (std::filesystem::path(SCHILDWACHT_BINARY).parent_path() / "assets/sounds" / (name + ".wav")).string());
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
 
 // A world with the silent backend on a clock of the test's own.
 class AudioWorld : public ::testing::Test {

@@ -16,20 +16,9 @@ using namespace engine;
 
 namespace {
 
-// Sets SDL_AUDIODRIVER for one test and puts the old value back.
-class AudioDriver {
-public:
-    explicit AudioDriver(const char* driver) {
-        if (const char* old = std::getenv("SDL_AUDIODRIVER")) old_ = old;
-        setenv("SDL_AUDIODRIVER", driver, 1);
-    }
-    ~AudioDriver() {
-        if (old_) setenv("SDL_AUDIODRIVER", old_->c_str(), 1);
-        else unsetenv("SDL_AUDIODRIVER");
-    }
-
-private:
-    std::optional<std::string> old_;
+// SDL_AUDIODRIVER for one test.
+struct AudioDriver : audio_test::ScopedEnv {
+    explicit AudioDriver(const char* driver) : ScopedEnv("SDL_AUDIODRIVER", driver) {}
 };
 
 struct InfoLines {
@@ -109,8 +98,8 @@ TEST(SdlAudio, SourcesPlayThroughItAsTheRunsBackend) {
 // The quick path must give what SDL's general conversion gives, or sounds would change with
 // the device's rate.
 TEST(SdlAudio, SameRateConversionMatchesSdlsOwn) {
-    // Past both ends, the ends themselves, values that truncate, and a long ramp for the SIMD
-    // paths SDL takes on long buffers.
+    // Past both ends (floats are not cut off: the limiter sees them), the ends themselves, tiny
+    // values, and a long sine for the SIMD paths SDL takes on long buffers.
     std::vector<float> values = {-2.0f, -1.0f, -0.99999f, -0.5f, -1e-6f, 0.0f, 1e-6f, 0.25f, 0.99999f, 1.0f, 3.0f};
     for (int i = 0; i < 1000; ++i) values.push_back(std::sin(i * 0.01f) * 1.2f);
     if (values.size() % 2) values.push_back(0.125f);
@@ -118,9 +107,9 @@ TEST(SdlAudio, SameRateConversionMatchesSdlsOwn) {
         SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + " channels");
         const AudioClip clip("c", 44100, from, values);
         std::vector<unsigned char> quick;
-        ASSERT_TRUE(engine::sdl::ConvertSameRateToS16(clip, to, quick));
+        ASSERT_TRUE(engine::sdl::ConvertSameRateToF32(clip, to, quick));
 
-        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(from), 44100, AUDIO_S16SYS,
+        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(from), 44100, AUDIO_F32SYS,
                                                      static_cast<Uint8>(to), 44100);
         ASSERT_TRUE(stream) << SDL_GetError();
         ASSERT_EQ(SDL_AudioStreamPut(stream, clip.samples().data(), static_cast<int>(clip.samples().size() * 4)), 0);
@@ -128,20 +117,15 @@ TEST(SdlAudio, SameRateConversionMatchesSdlsOwn) {
         std::vector<unsigned char> sdl(static_cast<size_t>(SDL_AudioStreamAvailable(stream)));
         sdl.resize(static_cast<size_t>(std::max(0, SDL_AudioStreamGet(stream, sdl.data(), static_cast<int>(sdl.size())))));
         SDL_FreeAudioStream(stream);
-        ASSERT_EQ(quick.size(), clip.frames() * static_cast<size_t>(to) * 2);
+        ASSERT_EQ(quick.size(), clip.frames() * static_cast<size_t>(to) * sizeof(float));
         ASSERT_EQ(quick.size(), sdl.size());
-        // SDL's plain path, for the odd ends of a buffer, truncates where its SIMD path rounds.
-        const auto* q = reinterpret_cast<const Sint16*>(quick.data());
-        const auto* d = reinterpret_cast<const Sint16*>(sdl.data());
-        size_t same = 0;
-        for (size_t i = 0; i < quick.size() / 2; ++i) {
-            EXPECT_LE(std::abs(q[i] - d[i]), 1) << "sample " << i << ": " << q[i] << " against SDL's " << d[i];
-            same += q[i] == d[i];
-        }
-        EXPECT_GE(same, quick.size() / 2 - 16);
+        const auto* q = reinterpret_cast<const float*>(quick.data());
+        const auto* d = reinterpret_cast<const float*>(sdl.data());
+        for (size_t i = 0; i < quick.size() / sizeof(float); ++i)
+            EXPECT_NEAR(q[i], d[i], 1e-6f) << "sample " << i << ": " << q[i] << " against SDL's " << d[i];
     }
     std::vector<unsigned char> out;
-    EXPECT_FALSE(engine::sdl::ConvertSameRateToS16(AudioClip("c", 44100, 2, values), 6, out));  // 5.1 output
+    EXPECT_FALSE(engine::sdl::ConvertSameRateToF32(AudioClip("c", 44100, 2, values), 6, out));  // 5.1 output
 }
 
 }  // namespace

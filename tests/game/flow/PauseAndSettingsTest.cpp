@@ -107,9 +107,9 @@ TEST_F(PauseAndSettings, SlidersPassTheirValueToTheMixersWhichKeepItAcrossLoadsU
     auto* effects = Get<engine::ui::Slider>("PauseMenu/PauseUI/EffectsSlider");
     pause->OpenPauseMenu();
     music->SetValue(-12.5f);
-    effects->SetValue(-30);
+    effects->SetValue(-17.5f);
     EXPECT_FLOAT_EQ(Param("MusicMixer", "volume_"), -12.5f);
-    EXPECT_FLOAT_EQ(Param("EffectsMixer", "soundsvolume"), -30);
+    EXPECT_FLOAT_EQ(Param("EffectsMixer", "soundsvolume"), -17.5f);
     settings->SetSFXVolume(7);  // unclamped
     EXPECT_FLOAT_EQ(Param("EffectsMixer", "soundsvolume"), 7);
     world->LoadScene(3);
