@@ -200,10 +200,13 @@ public:
         }
         if (j.contains("children")) {
             if (!j["children"].is_array()) Fail(o.path, "\"children\" must be an array");
+            // The children o has before this are a template's (a copy, or one of its objects
+            // reached by name): a child named like one of them changes it (its active flag, a
+            // field, its own children the same way, at any depth) instead of adding a second one.
+            // A new object has none, so all its children are its own.
+            const size_t brought = o.children.size();
             for (auto& c : j["children"]) {
-                // On a template copy, a child named like one the template brings changes that
-                // child (its active flag, a field) instead of adding a second one.
-                if (ObjectSpec* own = o.templateRoot ? TemplateChild(o, c) : nullptr) {
+                if (ObjectSpec* own = TemplateChild(o, brought, c)) {
                     Apply(*own, c, templateStack, depth + 1);
                     continue;
                 }
@@ -212,11 +215,12 @@ public:
         }
     }
 
-    static ObjectSpec* TemplateChild(ObjectSpec& o, const ojson& c) {
+    // A child with its own "template" is a new copy, never a change to one the template has.
+    static ObjectSpec* TemplateChild(ObjectSpec& o, size_t brought, const ojson& c) {
         if (!c.is_object() || c.contains("template") || !c.contains("name") || !c["name"].is_string()) return nullptr;
-        const std::string name = c["name"].get<std::string>();
-        for (ObjectSpec& child : o.children)
-            if (child.name == name) return &child;
+        const std::string& name = c["name"].get_ref<const std::string&>();
+        for (size_t i = 0; i < brought; ++i)
+            if (o.children[i].name == name) return &o.children[i];
         return nullptr;
     }
 
