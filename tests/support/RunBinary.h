@@ -1,5 +1,5 @@
 #pragma once
-// Runs the game binary (headless) and collects its exit status, stderr and trace lines.
+// Runs the game binary (headless) or a tool and collects its exit status, output and trace lines.
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -21,8 +21,8 @@ inline std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
-inline RunResult RunGame(const std::vector<std::string>& args) {
-    std::string cmd = ShellQuote(SCHILDWACHT_BINARY);
+inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::string cmd = ShellQuote(program);
     for (const auto& a : args) cmd += " " + ShellQuote(a);
     cmd += " 2>&1";
     RunResult r;
@@ -35,6 +35,8 @@ inline RunResult RunGame(const std::vector<std::string>& args) {
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
 }
+
+inline RunResult RunGame(const std::vector<std::string>& args) { return RunProgram(SCHILDWACHT_BINARY, args); }
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

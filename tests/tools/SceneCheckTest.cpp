@@ -8,6 +8,7 @@
 
 #include "engine/Reflection.h"
 #include "scenecheck/SceneCheck.h"
+#include "support/RunBinary.h"
 #include "support/TempAssets.h"
 
 using nlohmann::json;
@@ -166,6 +167,100 @@ TEST_F(SceneCheckFaults, RulesSwitchOnWithTheirType) {
     const auto problems = scenecheck::CheckScene(assets_.root(), {file, -1, scenecheck::Kind::Level}, rules);
     ASSERT_EQ(problems.size(), 1u) << Joined(problems);
     EXPECT_NE(problems[0].find("Audio_Manager: a level holds exactly one"), std::string::npos) << problems[0];
+}
+
+// An object added to a template copy under the name of one the copy has elsewhere is most often
+// an override at the wrong path: one warning naming the file, the object and the template's
+// object of that name. Right paths, new names and plain objects give none.
+struct Misplaced {
+    const char* name;
+    std::function<void(json& objects, const testing_support::TempAssets& assets)> apply;
+    const char* file;    // the file the line names, below the asset root ("" for no warning)
+    const char* object;  // the added object
+    const char* templateObject;
+};
+
+void PrintTo(const Misplaced& m, std::ostream* os) { *os << m.name; }
+
+json TitleText(const char* text) { return {{"name", "Title"}, {"components", {{"Text", {{"text", text}}}}}}; }
+
+const Misplaced kMisplaced[] = {
+    {"StepLeftOut",
+     [](json& t, const auto&) { Obj(t, "DiedMenu")["children"] = json::array({TitleText("Caught")}); },
+     "scenes/level9.json", "DiedMenu/Title", "DiedMenu/DiedPanel/Title"},
+    {"StepMisspelt",
+     [](json& t, const auto&) {
+         Obj(t, "DiedMenu")["children"] = json::array({{{"name", "DiedPanl"}, {"children", json::array({TitleText("Caught")})}}});
+     },
+     "scenes/level9.json", "DiedMenu/DiedPanl/Title", "DiedMenu/DiedPanel/Title"},
+    {"CopyBesideTheTemplatesOwn",
+     [](json& t, const auto& assets) {
+         assets.Write("templates/Note.json", R"({"name": "Note"})");
+         Obj(t, "DiedMenu")["children"] = json::array(
+             {{{"name", "DiedPanel"}, {"children", json::array({{{"name", "Title"}, {"template", "Note"}}})}}});
+     },
+     "scenes/level9.json", "DiedMenu/DiedPanel/Title", "DiedMenu/DiedPanel/Title"},
+    {"InATemplatesOwnFileOnceForTwoCopies",
+     [](json& t, const auto& assets) {
+         assets.Write("templates/Badge.json", R"({"name": "Badge", "children": [
+             {"name": "Inner", "children": [{"name": "Caption"}]}]})");
+         assets.Write("templates/Card.json", R"({"name": "Card", "children": [
+             {"name": "Badge", "template": "Badge", "children": [{"name": "Caption"}]}]})");
+         t.push_back({{"name", "Card1"}, {"template", "Card"}});
+         t.push_back({{"name", "Card2"}, {"template", "Card"}});
+     },
+     "templates/Card.json", "Card/Badge/Caption", "Card/Badge/Inner/Caption"},
+    {"RightPath",
+     [](json& t, const auto&) {
+         Obj(t, "DiedMenu")["children"] = json::array({{{"name", "DiedPanel"}, {"children", json::array({TitleText("Caught")})}}});
+     },
+     "", "", ""},
+    {"NewName",
+     [](json& t, const auto&) {
+         Obj(t, "DiedMenu")["children"] = json::array(
+             {{{"name", "DiedPanel"}, {"children", json::array({{{"name", "Subtitle"}}})}}});
+     },
+     "", "", ""},
+    {"PlainObjectsAreNotCompared",
+     [](json& t, const auto&) { t.push_back({{"name", "Notes"}, {"children", json::array({TitleText("Caught")})}}); },
+     "", "", ""},
+};
+
+class SceneCheckMisplaced : public SceneCheckFaults, public ::testing::WithParamInterface<Misplaced> {};
+
+TEST_P(SceneCheckMisplaced, IsOneWarningNamingFileObjectAndTheTemplatesObject) {
+    GetParam().apply(scene_["objects"], assets_);
+    const std::string file = assets_.Write("scenes/level9.json", scene_.dump());
+    const auto warnings = scenecheck::WarnScene(assets_.root(), {file, -1, scenecheck::Kind::Level});
+    if (!*GetParam().file) {
+        EXPECT_EQ(Joined(warnings), "");
+        return;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << Joined(warnings);
+    const std::string& line = warnings[0];
+    EXPECT_EQ(line.rfind((fs::path(assets_.root()) / GetParam().file).string() + ": warning: ", 0), 0u) << line;
+    EXPECT_NE(line.find(std::string("object '") + GetParam().object + "'"), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string("'") + GetParam().templateObject + "' by that name"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneCheckMisplaced, ::testing::ValuesIn(kMisplaced),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A warning is printed but, alone, leaves the exit status 0; a problem makes it 1.
+TEST_F(SceneCheckFaults, WarningsAlonePassTheCommand) {
+    auto run = [&] {
+        const std::string file = assets_.Write("scenes/level9.json", scene_.dump());
+        return testing_support::RunProgram(SCHILDWACHT_SCENECHECK, {"--assets", assets_.root(), file});
+    };
+    Obj("DiedMenu")["children"] = json::array({TitleText("Caught")});
+    const auto warned = run();
+    EXPECT_EQ(warned.status, 0) << warned.output;
+    EXPECT_NE(warned.output.find("warning: object 'DiedMenu/Title'"), std::string::npos) << warned.output;
+    EXPECT_NE(warned.output.find("1 warning(s)"), std::string::npos) << warned.output;
+    Obj("Player")["layer"] = 0;
+    const auto failed = run();
+    EXPECT_EQ(failed.status, 1) << failed.output;
+    EXPECT_NE(failed.output.find("warning: object 'DiedMenu/Title'"), std::string::npos) << failed.output;
 }
 
 TEST(SceneCheck, LevelsAreTheBuildListsAndLevelFiles) {

@@ -444,4 +444,20 @@ std::vector<std::string> CheckScene(const std::string& assetRoot, const SceneToC
     return problems;
 }
 
+std::vector<std::string> WarnScene(const std::string& assetRoot, const SceneToCheck& scene) {
+    engine::log::SetConsole(false);
+    const engine::World world(assetRoot);  // templates are read from this root, wherever the file is
+    std::shared_ptr<const engine::SceneBlueprint> parsed;
+    try {
+        parsed = engine::SceneLoader::ParseFile(scene.path);
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::vector<std::string> warnings;
+    for (const auto& a : engine::SceneLoader::AddedLikeTemplateObjects(*parsed))
+        warnings.push_back(a.file + ": warning: object '" + a.path + "': added as a new object, though the template copy has '" +
+                           a.templatePath + "' by that name (an override whose path misses or misspells a step?)");
+    return warnings;
+}
+
 }  // namespace scenecheck

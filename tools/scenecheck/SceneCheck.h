@@ -31,4 +31,10 @@ nlohmann::json LoadRules(const std::string& assetRoot);
 std::vector<std::string> CheckScene(const std::string& assetRoot, const SceneToCheck& scene,
                                     const nlohmann::json& rules);
 
+// What may be a mistake but need not be, each a finished line with "warning:" after the file:
+// an object a file adds to a template copy under the name of one the copy has elsewhere (most
+// often an override whose path misses or misspells a step). A scene that does not load has none;
+// CheckScene names what stops it.
+std::vector<std::string> WarnScene(const std::string& assetRoot, const SceneToCheck& scene);
+
 }  // namespace scenecheck

@@ -1,5 +1,6 @@
 // scenecheck [--assets DIR] [SCENE.json ...]: checks the build list's scenes and every scene
-// file (or the files named), one line per problem; exit status 1 when any is found.
+// file (or the files named), one line per problem or warning; exit status 1 when any problem is
+// found (warnings alone leave it 0).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::puts("usage: scenecheck [--assets DIR] [SCENE.json ...]\n"
                       "Checks the build list's scenes and every scene file of DIR/scenes (default: assets),\n"
-                      "or only the files named. Prints one line per problem; exit status 1 when any.");
+                      "or only the files named. Prints one line per problem or warning; exit status 1 when\n"
+                      "any problem is found (warnings alone leave it 0).");
             return 0;
         } else if (argv[i][0] == '-') {
             std::fprintf(stderr, "scenecheck: unknown option '%s'\n", argv[i]);
@@ -41,13 +43,17 @@ int main(int argc, char** argv) {
             scenes = chosen;
         }
         int bad = 0;
+        size_t warned = 0;
         for (const auto& s : scenes) {
             const auto problems = scenecheck::CheckScene(root, s, rules);
             for (const auto& p : problems) std::printf("%s\n", p.c_str());
             bad += problems.empty() ? 0 : 1;
+            const auto warnings = scenecheck::WarnScene(root, s);
+            for (const auto& w : warnings) std::printf("%s\n", w.c_str());
+            warned += warnings.size();
         }
         std::fflush(stdout);
-        std::fprintf(stderr, "scenecheck: %zu scene(s), %d with problems\n", scenes.size(), bad);
+        std::fprintf(stderr, "scenecheck: %zu scene(s), %d with problems, %zu warning(s)\n", scenes.size(), bad, warned);
         return bad ? 1 : 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "scenecheck: %s\n", e.what());

@@ -51,6 +51,7 @@ struct SceneBlueprint {
     std::string assetRoot;
     json settings = json::object();
     std::vector<ObjectSpec> roots;
+    std::vector<SceneLoader::AddedLikeTemplateObject> addedLikeTemplate;
 };
 
 namespace {
@@ -116,13 +117,29 @@ struct CheckContext : LoadContext {
     }
 };
 
+// The objects a template copy brought, by name (the first path of each), so that an object its
+// instance adds under one of those names can be pointed out.
+using CopyNames = std::map<std::string, std::string, std::less<>>;
+
+void CollectNames(const ObjectSpec& o, CopyNames& names) {
+    for (const ObjectSpec& c : o.children) {
+        names.emplace(c.name, c.path);
+        CollectNames(c, names);
+    }
+}
+
 class Parser {
 public:
-    Parser(std::string file, std::string assetRoot) : file_(std::move(file)), assetRoot_(std::move(assetRoot)) {
+    // notes, when given, collects the objects added to template copies under a name the copy
+    // already uses (shared with the parsers of the templates this file uses).
+    Parser(std::string file, std::string assetRoot, std::vector<SceneLoader::AddedLikeTemplateObject>* notes = nullptr)
+        : file_(std::move(file)), assetRoot_(std::move(assetRoot)), notes_(notes) {
         check_.assetRoot = assetRoot_;
     }
 
-    ObjectSpec Object(const ojson& j, const std::string& parentPath, std::set<std::string>& templateStack, int depth) {
+    // within: the names of the template copy this object is added to, if any.
+    ObjectSpec Object(const ojson& j, const std::string& parentPath, std::set<std::string>& templateStack, int depth,
+                      const CopyNames* within) {
         if (!j.is_object()) Fail(parentPath.empty() ? "(root)" : parentPath, "an object must be a JSON object");
         if (depth > kMaxObjectDepth)
             Fail(parentPath, "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
@@ -139,7 +156,7 @@ public:
             const std::string t = j["template"].get<std::string>();
             if (templateStack.count(t)) Fail(parentPath, "template '" + t + "' contains itself");
             if (!SceneLoader::TemplateExists(assetRoot_, t)) Fail(Join(parentPath, name), "no template named '" + t + "'");
-            Parser inner(assetRoot_ + "/templates/" + t + ".json", assetRoot_);
+            Parser inner(assetRoot_ + "/templates/" + t + ".json", assetRoot_, notes_);
             templateStack.insert(t);
             ObjectSpec base = inner.TemplateRoot(templateStack, depth);
             templateStack.erase(t);
@@ -153,12 +170,17 @@ public:
         o.name = name;
         o.path = Join(parentPath, name);
         RePath(o, parentPath);
-        Apply(o, j, templateStack, depth);
+        if (within) Note(o, *within);
+        // Below a template copy its own objects are what additions are compared with; below a
+        // new object, those of the copy it was added to.
+        CopyNames names;
+        if (o.templateRoot && notes_ && j.contains("children")) CollectNames(o, names);
+        Apply(o, j, templateStack, depth, o.templateRoot ? &names : within);
         return o;
     }
 
     // The keys of j over o (a new object, or a template's object being overridden).
-    void Apply(ObjectSpec& o, const ojson& j, std::set<std::string>& templateStack, int depth) {
+    void Apply(ObjectSpec& o, const ojson& j, std::set<std::string>& templateStack, int depth, const CopyNames* within) {
         static const std::set<std::string> known = {"name", "template", "layer", "tag", "active", "position",
                                                     "depth", "rotation", "scale", "components", "children"};
         for (auto& [k, v] : j.items())
@@ -200,30 +222,34 @@ public:
         }
         if (j.contains("children")) {
             if (!j["children"].is_array()) Fail(o.path, "\"children\" must be an array");
+            // The children o has before this are a template's (a copy, or one of its objects
+            // reached by name): a child named like one of them changes it (its active flag, a
+            // field, its own children the same way, at any depth) instead of adding a second one.
+            // A new object has none, so all its children are its own.
+            const size_t brought = o.children.size();
             for (auto& c : j["children"]) {
-                // On a template copy, a child named like one the template brings changes that
-                // child (its active flag, a field) instead of adding a second one.
-                if (ObjectSpec* own = o.templateRoot ? TemplateChild(o, c) : nullptr) {
-                    Apply(*own, c, templateStack, depth + 1);
+                if (ObjectSpec* own = TemplateChild(o, brought, c)) {
+                    Apply(*own, c, templateStack, depth + 1, within);
                     continue;
                 }
-                o.children.push_back(Object(c, o.path, templateStack, depth + 1));
+                o.children.push_back(Object(c, o.path, templateStack, depth + 1, within));
             }
         }
     }
 
-    static ObjectSpec* TemplateChild(ObjectSpec& o, const ojson& c) {
+    // A child with its own "template" is a new copy, never a change to one the template has.
+    static ObjectSpec* TemplateChild(ObjectSpec& o, size_t brought, const ojson& c) {
         if (!c.is_object() || c.contains("template") || !c.contains("name") || !c["name"].is_string()) return nullptr;
-        const std::string name = c["name"].get<std::string>();
-        for (ObjectSpec& child : o.children)
-            if (child.name == name) return &child;
+        const std::string& name = c["name"].get_ref<const std::string&>();
+        for (size_t i = 0; i < brought; ++i)
+            if (o.children[i].name == name) return &o.children[i];
         return nullptr;
     }
 
     ObjectSpec TemplateRoot(std::set<std::string>& templateStack, int depth) {
         const ojson j = ParseText(file_);
         if (!j.is_object()) throw SceneError(file_ + ": a template must be one JSON object");
-        ObjectSpec o = Object(j, "", templateStack, depth);
+        ObjectSpec o = Object(j, "", templateStack, depth, nullptr);
         o.templateRoot = true;
         return o;
     }
@@ -243,13 +269,25 @@ public:
         if (!j.contains("objects") || !j["objects"].is_array())
             throw SceneError(file_ + ": a scene needs an \"objects\" array");
         std::set<std::string> stack;
-        for (auto& o : j["objects"]) s.roots.push_back(Object(o, "", stack, 1));
+        notes_ = &s.addedLikeTemplate;
+        for (auto& o : j["objects"]) s.roots.push_back(Object(o, "", stack, 1, nullptr));
+        notes_ = nullptr;
         return s;
     }
 
 private:
     [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
         throw SceneError(file_ + ": object '" + path + "': " + what);
+    }
+
+    // Each template is read again for each copy: a note it gives is kept once.
+    void Note(const ObjectSpec& o, const CopyNames& names) {
+        auto it = names.find(o.name);
+        if (!notes_ || it == names.end()) return;
+        SceneLoader::AddedLikeTemplateObject n{file_, o.path, it->second};
+        for (const auto& seen : *notes_)
+            if (seen.file == n.file && seen.path == n.path && seen.templatePath == n.templatePath) return;
+        notes_->push_back(std::move(n));
     }
 
     static std::string Join(const std::string& parent, const std::string& name) {
@@ -309,6 +347,7 @@ private:
 
     std::string file_;
     std::string assetRoot_;
+    std::vector<SceneLoader::AddedLikeTemplateObject>* notes_;
     CheckContext check_;
 };
 
@@ -528,6 +567,10 @@ std::vector<GameObject*> SceneLoader::BuildDormant(World& world, const SceneBlue
 }
 
 const json& SceneLoader::Settings(const SceneBlueprint& scene) { return scene.settings; }
+
+const std::vector<SceneLoader::AddedLikeTemplateObject>& SceneLoader::AddedLikeTemplateObjects(const SceneBlueprint& scene) {
+    return scene.addedLikeTemplate;
+}
 
 bool SceneLoader::TemplateExists(const std::string& assetRoot, const std::string& name) {
     if (name.empty() || name.find("..") != std::string::npos) return false;

@@ -35,6 +35,16 @@ public:
     static std::vector<GameObject*> BuildDormant(World& world, const SceneBlueprint& scene);
     // The scene file's "settings" object.
     static const nlohmann::json& Settings(const SceneBlueprint& scene);
+    // An object a file adds to a template copy (a child that matched none of the copy's, or one
+    // below it) under the name of one of the objects the copy brought: most often an override
+    // whose path misses or misspells a step.
+    struct AddedLikeTemplateObject {
+        std::string file;          // where the added object is written
+        std::string path;          // the added object
+        std::string templatePath;  // the copy's object of that name (the first, if several)
+    };
+    // Those the scene's file and the templates it uses add, in the order read.
+    static const std::vector<AddedLikeTemplateObject>& AddedLikeTemplateObjects(const SceneBlueprint& scene);
     // A copy of ROOT/templates/NAME.json at position, with no rotation; nothing is made when
     // the copy fails (SceneError).
     static GameObject* Instantiate(World& world, const std::string& name, Vec2 position, GameObject* parent);
