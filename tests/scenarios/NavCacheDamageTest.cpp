@@ -104,6 +104,6 @@ TEST_F(NavCacheDamage, TheFirstLevelPlaysWithADamagedEntryAndTheEntryIsMended) {
         const auto errors = ErrorTexts(trace);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
-        EXPECT_EQ(ReadFile(file.string()), good) << "replaced by a sound entry";
+        EXPECT_TRUE(ReadFile(file.string()) == good) << "replaced by a sound entry";
     }
 }

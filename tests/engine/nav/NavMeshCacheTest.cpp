@@ -286,12 +286,12 @@ TEST_F(NavMeshCache, ADamagedEntryIsLoggedOnceDeletedAndRebuilt) {
         ErrorLines errors;
         const NavMeshBuild b = BuildNavMeshCached(Level(), Walls(8));
         ASSERT_TRUE(b.mesh);
-        EXPECT_EQ(TileBytes(b), TileBytes(fresh));
+        EXPECT_TRUE(TileBytes(b) == TileBytes(fresh)) << "the mesh built afresh";
         ASSERT_EQ(errors.lines.size(), 1u);
         EXPECT_NE(errors.lines[0].find(file.string()), std::string::npos) << errors.lines[0];
         EXPECT_NE(errors.lines[0].find(d.says), std::string::npos) << errors.lines[0];
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
-        EXPECT_EQ(ReadBytes(file), good) << "replaced by a sound entry";
+        EXPECT_TRUE(ReadBytes(file) == good) << "replaced by a sound entry";
         EXPECT_EQ(Entries(dir_).size(), 1u) << "nothing left beside it";
     }
 }
@@ -307,5 +307,5 @@ TEST_F(NavMeshCache, AnEntryThatCannotBeReadIsLoggedAndReplaced) {
     ASSERT_TRUE(BuildNavMeshCached(Level(), Walls(8)).mesh);
     ASSERT_EQ(errors.lines.size(), 1u);
     EXPECT_NE(errors.lines[0].find("cannot be read"), std::string::npos) << errors.lines[0];
-    EXPECT_EQ(ReadBytes(file), good);
+    EXPECT_TRUE(ReadBytes(file) == good) << "replaced by a sound entry";
 }
