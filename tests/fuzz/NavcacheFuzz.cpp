@@ -40,6 +40,7 @@ struct Room {
     std::vector<engine::Vec2> path;
 };
 
+// Error lines about the cache entry; an accepted mesh may bring others (an agent off it).
 int errors = 0;
 
 const engine::Vec2 kFrom{1, 1}, kTo{7, 5};
@@ -82,8 +83,8 @@ void WriteSeeds(const fs::path& dir, const std::string& good) {
 const Room& TheRoom() {
     static const Room room = [] {
         engine::log::SetConsole(false);
-        engine::log::AddListener([](engine::log::Level level, const std::string&) {
-            if (level == engine::log::Level::Error) ++errors;
+        engine::log::AddListener([](engine::log::Level level, const std::string& text) {
+            if (level == engine::log::Level::Error && text.rfind("Navigation mesh cache entry ", 0) == 0) ++errors;
         });
         engine::PlayerPrefs::OpenInMemory();
         const fs::path dir = fuzz::ScratchDir("navcache");

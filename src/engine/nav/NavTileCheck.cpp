@@ -91,10 +91,17 @@ std::string CheckNavTileData(const unsigned char* data, std::size_t size) {
         const dtPolyDetail& d = detail[i];
         if (uint64_t{d.vertBase} + d.vertCount > detailVerts || uint64_t{d.triBase} + d.triCount > detailTris)
             return where + "'s detail mesh reaches past the detail arrays";
-        for (uint64_t t = d.triBase; t < uint64_t{d.triBase} + d.triCount; ++t)
-            for (int k = 0; k < 3; ++k)
+        // Detour's closest point on a polygon walks the boundary edges of its detail triangles
+        // and reads through a null pointer when there are none.
+        bool boundary = false;
+        for (uint64_t t = d.triBase; t < uint64_t{d.triBase} + d.triCount; ++t) {
+            for (int k = 0; k < 3; ++k) {
                 if (tris[4 * t + k] >= p.vertCount + d.vertCount)
                     return where + "'s detail triangle " + Num(t) + " names a vertex it does not have";
+                if (dtGetDetailTriEdgeFlags(tris[4 * t + 3], k) & DT_DETAIL_EDGE_BOUNDARY) boundary = true;
+            }
+        }
+        if (!boundary) return where + "'s detail mesh has no edge on the polygon's boundary";
     }
 
     // A leaf names a ground polygon; an inner node that misses skips its subtree, which must

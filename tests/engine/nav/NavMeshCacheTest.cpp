@@ -253,6 +253,16 @@ TEST_F(NavMeshCache, ADamagedEntryIsLoggedOnceDeletedAndRebuilt) {
          true},
         {"a detail triangle naming a vertex it lacks", "detail triangle",
          [](const fs::path&, std::string& b, const Layout& at) { Poke(b, at.detailTris, uint8_t{250}); }, true},
+        {"a detail mesh without triangles", "no edge on the polygon's boundary",
+         [](const fs::path&, std::string& b, const Layout& at) {
+             Poke(b, at.detailMeshes + offsetof(dtPolyDetail, triCount), uint8_t{0});
+         },
+         true},
+        {"detail triangles without a boundary edge", "no edge on the polygon's boundary",
+         [](const fs::path&, std::string& b, const Layout& at) {
+             for (size_t n = 0; n < 4; ++n) Poke(b, at.detailTris + 4 * n + 3, uint8_t{0});
+         },
+         true},
         {"a tree node skipping past the tree", "node",
          [](const fs::path&, std::string& b, const Layout& at) {
              Poke(b, at.nodes + offsetof(dtBVNode, i), int32_t{-1000000});
