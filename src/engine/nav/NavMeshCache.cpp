@@ -234,7 +234,8 @@ NavMeshBuild BuildNavMeshCached(const NavSettings& settings, const std::vector<s
     // One line per bad entry, once its replacement is known: the cache is only a shortcut,
     // so a fresh entry that cannot be stored is no fault of the level.
     if (!why.empty())
-        log::Error("Navigation mesh cache entry " + file.string() + " is unusable (" + why + "); built afresh" + aftermath);
+        log::Error("Navigation mesh cache entry " + file.string() + " is unusable (" + why + "); " +
+                   (built.mesh ? "built afresh" : "deleted") + aftermath);
     return built;
 }
 
