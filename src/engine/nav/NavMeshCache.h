@@ -2,9 +2,11 @@
 // Built meshes kept between runs in the user's cache folder ($XDG_CACHE_HOME/schildwacht, else
 // ~/.cache/schildwacht), so a level load reads its mesh instead of building it again. An entry is
 // keyed by the build's whole input (walkable area, agent radius, cell size, every wall's outline)
-// and a format version, all stored in the entry and compared whole on reading: an entry that does
-// not match, is cut short or cannot be read is built afresh and written over. Writes go through a
-// temporary file and a rename, so runs at the same time never read half an entry.
+// and a format version, all stored in the entry and compared whole on reading. An entry is
+// trusted only when its checksum matches and its tile passes CheckNavTileData; one that does not
+// (damaged, cut short, unreadable, a folder in its place) is logged in one error line, deleted
+// and built afresh. Writes go through ReplaceFileSafely, so a crash or a run at the same time
+// never leaves half an entry.
 #include <optional>
 #include <string>
 #include <vector>
