@@ -196,7 +196,9 @@ Json Parse(const std::string& text, const std::string& file, int maxDepth, std::
                     &sax);
     if (sax.failed)
         throw JsonError(At(file, text, sax.byte > 0 ? sax.byte - 1 : 0) + "JSON syntax error: " + sax.reason);
-    const auto message = [&](const auto& d) { return At(file, text, d.byte) + "key \"" + Printable(d.key) + "\" appears twice in one object"; };
+    const auto message = [&](const auto& d) {
+        return At(file, text, d.byte) + "key \"" + Printable(d.key) + "\" appears twice in one object";
+    };
     if (!sax.duplicates.empty() && !duplicates) throw JsonError(message(sax.duplicates.front()));
     Json doc;
     try {

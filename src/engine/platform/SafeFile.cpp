@@ -47,7 +47,8 @@ bool ReadAll(int fd, std::string& out, std::uintmax_t limit) {
 }
 
 std::string SizeText(std::uintmax_t bytes) {
-    return bytes % (1024 * 1024) == 0 ? std::to_string(bytes / (1024 * 1024)) + " MB" : std::to_string(bytes) + " bytes";
+    constexpr std::uintmax_t kMB = 1024 * 1024;
+    return bytes % kMB == 0 ? std::to_string(bytes / kMB) + " MB" : std::to_string(bytes) + " bytes";
 }
 
 bool WriteAll(int fd, const std::string& text) {
