@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -21,10 +22,14 @@ inline constexpr int kMaxJsonDepth = 256;
 std::string ReadDataFile(const std::string& path);
 
 // Throws JsonError "FILE:LINE:COL: JSON syntax error: ..." (also for numbers out of
-// range, like 1e400) or "FILE:LINE:COL: nesting deeper than N levels".
-nlohmann::json ParseJson(const std::string& text, const std::string& file, int maxDepth = kMaxJsonDepth);
+// range, like 1e400), "FILE:LINE:COL: nesting deeper than N levels" or, for an object that
+// holds a key twice, "FILE:LINE:COL: key "K" appears twice in one object". With DUPLICATES
+// given, a repeated key is no error: every copy of it is left out of the document and its
+// line goes to DUPLICATES, so a reader can keep the rest without guessing which copy was meant.
+nlohmann::json ParseJson(const std::string& text, const std::string& file, int maxDepth = kMaxJsonDepth,
+                         std::vector<std::string>* duplicates = nullptr);
 nlohmann::ordered_json ParseOrderedJson(const std::string& text, const std::string& file,
-                                        int maxDepth = kMaxJsonDepth);
+                                        int maxDepth = kMaxJsonDepth, std::vector<std::string>* duplicates = nullptr);
 
 // Line and column (from 1) of a byte offset in text.
 std::pair<int, int> LineColumnOf(const std::string& text, size_t offset);

@@ -60,45 +60,67 @@ void LocalGamesService::Load() {
         log::Error("Cannot create the data directory " + file_.parent_path().string() + ": " + ec.message());
         return;  // every save reports its own failure
     }
-    if (fs::symlink_status(file_, ec).type() == fs::file_type::not_found) return;  // first run
+    StoredFileRead read = OpenStoredFile(file_);
+    using Found = StoredFileRead::Found;
+    if (read.found == Found::Nothing) return;  // first run
+    if (read.found == Found::InTheWay) {
+        persist_ = false;
+        log::Error("Games service file " + file_.string() + " " + read.reason +
+                   "; achievements and scores will not be saved this run");
+        return;
+    }
 
-    std::string reason;
-    const std::optional<std::string> text = ReadWholeFile(file_);
-    if (text) {
+    // A fault in one entry costs that entry only; the file still goes aside as it was.
+    std::vector<std::string> faults;
+    bool kept = false;
+    if (read.found == Found::Damaged) {
+        faults.push_back(read.reason);
+    } else {
         try {
-            const json doc = ParseJson(*text, file_.string());
-            if (!doc.is_object() || doc.value("version", 0) != kFormatVersion)
+            const json doc = ParseJson(read.text, file_.string(), kMaxJsonDepth, &faults);
+            const auto version = doc.is_object() ? doc.find("version") : doc.end();
+            if (!doc.is_object() || version == doc.end() || !version->is_number_integer() ||
+                version->get<std::int64_t>() != kFormatVersion)
                 throw std::runtime_error("missing or unknown \"version\"");
-            std::map<std::string, double> achievements;
-            std::map<std::string, std::int64_t> scores;
-            for (const auto& [id, v] : doc.at("achievements").items()) {
-                if (!v.is_number() || !std::isfinite(v.get<double>()))
-                    throw std::runtime_error("achievement \"" + id + "\" is not a number");
-                achievements[id] = v.get<double>();
+            const auto section = [&](const char* name) -> const json* {
+                const auto it = doc.find(name);
+                if (it != doc.end() && it->is_object()) return &*it;
+                faults.push_back(std::string("\"") + name + (it == doc.end() ? "\" is missing" : "\" is not an object"));
+                return nullptr;
+            };
+            if (const json* a = section("achievements")) {
+                for (const auto& [id, v] : a->items()) {
+                    if (v.is_number() && std::isfinite(v.get<double>())) achievements_[id] = v.get<double>();
+                    else faults.push_back("achievement \"" + Printable(id) + "\" is not a number");
+                }
             }
-            for (const auto& [id, v] : doc.at("leaderboards").items()) {
-                if (!v.is_number_integer()) throw std::runtime_error("score \"" + id + "\" is not a whole number");
-                scores[id] = v.get<std::int64_t>();
+            if (const json* l = section("leaderboards")) {
+                for (const auto& [id, v] : l->items()) {
+                    // Through int64: a larger unsigned number would wrap to a negative time.
+                    if (v.is_number_integer() && !(v.is_number_unsigned() && v.get<std::uint64_t>() >
+                                                   std::uint64_t{std::numeric_limits<std::int64_t>::max()}))
+                        scores_[id] = v.get<std::int64_t>();
+                    else faults.push_back("score \"" + Printable(id) + "\" is not a whole number in range");
+                }
             }
-            achievements_ = std::move(achievements);
-            scores_ = std::move(scores);
-            return;
+            for (const auto& [key, v] : doc.items())
+                if (key != "version" && key != "achievements" && key != "leaderboards") others_[key] = v;
+            kept = true;
         } catch (const std::exception& e) {
-            reason = e.what();
+            faults.insert(faults.begin(), e.what());
         }
-    } else {
-        reason = "cannot be read";
     }
-
-    std::string moveError;
-    if (const auto aside = MoveDamagedAside(file_, moveError)) {
-        log::Error("Games service file " + file_.string() + " is damaged (" + reason + "); moved aside to " +
-                   aside->filename().string() + ", starting with no achievements and scores");
-    } else {
-        persist_ = false;  // never write over a file we could not keep a copy of
-        log::Error("Games service file " + file_.string() + " is damaged (" + reason +
-                   ") and could not be moved aside (" + moveError + "); nothing will be saved this run");
+    if (faults.empty()) return;
+    if (!kept) {
+        achievements_.clear();
+        scores_.clear();
+        others_ = json::object();
     }
+    const std::string aside = SetAsideDamaged(file_, persist_);
+    log::Error("Games service file " + file_.string() + " is damaged (" + JoinFaults(faults) + "); " + aside +
+               (!persist_ ? "; nothing will be saved this run"
+                : kept    ? ", keeping its other achievements and scores"
+                          : ", starting with no achievements and scores"));
 }
 
 void LocalGamesService::Save() {
@@ -107,6 +129,7 @@ void LocalGamesService::Save() {
     doc["version"] = kFormatVersion;
     doc["achievements"] = json(achievements_);
     doc["leaderboards"] = json(scores_);
+    for (const auto& [key, v] : others_.items()) doc[key] = v;
     std::string error;
     if (!ReplaceFileSafely(file_, doc.dump(2) + "\n", error)) log::Error("Games service file not saved: " + error);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The games service that needs no network: it signs in at once, keeps every achievement's
 // progress and the lowest score per leaderboard in DATA_DIR/games.json (written crash-safe:
-// temporary file, flush, rename; a damaged file is moved aside with one error line), or in
+// temporary file, flush, rename; a damaged file is moved aside with one error line, keeping
+// the entries that read well; top-level keys it does not know are written back), or in
 // memory only when there is no data directory, and shows a leaderboard screen in the game
 // (the template "LeaderboardScreen": the board's title, the best time as m:ss.mmm, a close
 // control).
@@ -10,6 +11,8 @@
 #include <map>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/Ref.h"
 #include "engine/platform/GamesService.h"
@@ -57,6 +60,7 @@ private:
     bool signedIn_ = false;
     std::map<std::string, double> achievements_;
     std::map<std::string, std::int64_t> scores_;
+    nlohmann::json others_ = nlohmann::json::object();  // top-level keys of a newer build, written back as read
     Ref<GameObject> screen_;
 };
 

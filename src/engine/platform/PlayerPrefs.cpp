@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -59,24 +57,26 @@ double ToJsonNumber(float f) {
     return static_cast<double>(f);  // exact, so always safe
 }
 
-// Checks every value's type and range; nullopt with a reason when the file is damaged.
-// Top-level keys other than version, ints and floats go to *others.
-std::optional<Values> Parse(const std::string& text, std::string& reason, nlohmann::ordered_json* others) {
+// Checks every value's type and range. nullopt with the reason when the file cannot be read
+// as preferences at all; a value that reads badly is left out with its fault in FAULTS, and
+// the rest are kept. Top-level keys other than version, ints and floats go to *others.
+std::optional<Values> Parse(const std::string& text, const std::string& file, std::vector<std::string>& faults,
+                            nlohmann::ordered_json* others) {
     nlohmann::ordered_json doc;
     try {
-        doc = ParseOrderedJson(text, kFileName);
+        doc = ParseOrderedJson(text, file, kMaxJsonDepth, &faults);
     } catch (const JsonError& e) {
-        reason = e.what();
+        faults.insert(faults.begin(), e.what());
         return std::nullopt;
     }
     if (!doc.is_object()) {
-        reason = "not a JSON object";
+        faults.insert(faults.begin(), "not a JSON object");
         return std::nullopt;
     }
     const auto version = doc.find("version");
     if (version == doc.end() || !version->is_number_integer() ||
         version->get<std::int64_t>() != kFormatVersion) {
-        reason = "missing or unknown \"version\"";
+        faults.insert(faults.begin(), "missing or unknown \"version\"");
         return std::nullopt;
     }
 
@@ -84,11 +84,9 @@ std::optional<Values> Parse(const std::string& text, std::string& reason, nlohma
     *others = nlohmann::ordered_json::object();
     for (const auto& [key, v] : doc.items())
         if (key != "version" && key != "ints" && key != "floats") (*others)[key] = v;
-    if (const auto ints = doc.find("ints"); ints != doc.end()) {
-        if (!ints->is_object()) {
-            reason = "\"ints\" is not an object";
-            return std::nullopt;
-        }
+    if (const auto ints = doc.find("ints"); ints != doc.end() && !ints->is_object()) {
+        faults.push_back("\"ints\" is not an object");
+    } else if (ints != doc.end()) {
         for (const auto& [key, v] : ints->items()) {
             bool inRange = false;
             if (v.is_number_unsigned())
@@ -97,40 +95,40 @@ std::optional<Values> Parse(const std::string& text, std::string& reason, nlohma
                 inRange = v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
                           v.get<std::int64_t>() <= std::numeric_limits<int>::max();
             else {
-                reason = "int \"" + key + "\" is not an integer";
-                return std::nullopt;
+                faults.push_back("int \"" + key + "\" is not an integer");
+                continue;
             }
             if (!inRange) {
-                reason = "int \"" + key + "\" is out of range";
-                return std::nullopt;
+                faults.push_back("int \"" + key + "\" is out of range");
+                continue;
             }
             values.emplace(key, static_cast<int>(v.get<std::int64_t>()));
         }
     }
-    if (const auto floats = doc.find("floats"); floats != doc.end()) {
-        if (!floats->is_object()) {
-            reason = "\"floats\" is not an object";
-            return std::nullopt;
-        }
+    std::vector<std::string> both;
+    if (const auto floats = doc.find("floats"); floats != doc.end() && !floats->is_object()) {
+        faults.push_back("\"floats\" is not an object");
+    } else if (floats != doc.end()) {
         for (const auto& [key, v] : floats->items()) {
             if (!v.is_number()) {
-                reason = "float \"" + key + "\" is not a number";
-                return std::nullopt;
+                faults.push_back("float \"" + key + "\" is not a number");
+                continue;
             }
             // Anything below FLT_MAX plus half a step rounds to a finite float; the shortest
             // text of FLT_MAX itself reads back as a double just above it.
             constexpr double kFloatLimit = 0x1.ffffffp127;
             const double d = v.get<double>();
             if (!(std::fabs(d) < kFloatLimit)) {
-                reason = "float \"" + key + "\" is out of range";
-                return std::nullopt;
+                faults.push_back("float \"" + key + "\" is out of range");
+                continue;
             }
             if (!values.emplace(key, static_cast<float>(d)).second) {
-                reason = "\"" + key + "\" is stored both as int and as float";
-                return std::nullopt;
+                faults.push_back("\"" + key + "\" is stored both as int and as float");
+                both.push_back(key);  // neither is kept: which one was meant?
             }
         }
     }
+    for (const std::string& key : both) values.erase(key);
     return values;
 }
 
@@ -182,43 +180,31 @@ void PlayerPrefs::Open(const fs::path& dir) {
     }
     for (const fs::path& p : created) platform::SyncDirectory(p.parent_path());
     if (!created.empty()) platform::SyncDirectory(dir);
-    platform::RemoveStaleTemporaries(s.file);
-    const fs::file_type type = fs::symlink_status(s.file, ec).type();
-    if (type == fs::file_type::not_found) return;  // first run
-    if (fs::is_directory(s.file, ec)) {
+    const platform::StoredFileRead read = platform::OpenStoredFile(s.file);
+    using Found = platform::StoredFileRead::Found;
+    if (read.found == Found::Nothing) return;  // first run
+    if (read.found == Found::InTheWay) {
         // Not a damaged file to move aside: something else stands where the file belongs.
         s.persist = false;
-        log::Error("Stored preferences file " + s.file.string() +
-                   " is a directory; preferences will not be saved this run");
+        log::Error("Stored preferences file " + s.file.string() + " " + read.reason +
+                   "; preferences will not be saved this run");
         return;
     }
 
-    std::string reason;
+    std::vector<std::string> faults;
     std::optional<Values> loaded;
-    std::ifstream in(s.file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.is_open() && !in.bad()) loaded = Parse(text, reason, &s.others);
-    else reason = "cannot be read";
-    in.close();
-    if (loaded) {
-        s.values = std::move(*loaded);
-        return;
-    }
+    if (read.found == Found::Damaged) faults.push_back(read.reason);
+    else loaded = Parse(read.text, kFileName, faults, &s.others);
+    if (loaded) s.values = std::move(*loaded);
+    else s.others = nlohmann::ordered_json::object();
+    if (faults.empty()) return;
 
-    std::string moveError;
-    s.others = nlohmann::ordered_json::object();
-    if (const auto aside = platform::MoveDamagedAside(s.file, moveError)) {
-        platform::SyncDirectory(dir);
-        log::Error("Stored preferences file " + s.file.string() + " is damaged (" + reason +
-                   "); moved aside to " + aside->filename().string() +
-                   ", starting with empty preferences");
-    } else {
-        // Never write over a file we could not keep a copy of.
-        s.persist = false;
-        log::Error("Stored preferences file " + s.file.string() + " is damaged (" + reason +
-                   ") and could not be moved aside (" + moveError +
-                   "); preferences will not be saved this run");
-    }
+    const std::string aside = platform::SetAsideDamaged(s.file, s.persist);
+    log::Error("Stored preferences file " + s.file.string() + " is damaged (" + platform::JoinFaults(faults) +
+               "); " + aside +
+               (!s.persist ? "; preferences will not be saved this run"
+                : loaded   ? ", keeping its other values"
+                           : ", starting with empty preferences"));
 }
 
 void PlayerPrefs::OpenInMemory() {

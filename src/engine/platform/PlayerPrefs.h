@@ -14,8 +14,10 @@ namespace engine {
 class PlayerPrefs {
 public:
     // Opens the store backed by DIR/prefs.json (creating DIR if needed) and reads the file.
-    // A damaged or unreadable file is moved aside (prefs.json.damaged-<n>, never over an
-    // earlier copy) with one error line in the log, and the store starts empty.
+    // A damaged, unreadable or oversized file is moved aside (prefs.json.damaged-<n>, never
+    // over an earlier copy) with one error line in the log, and the store starts empty; when
+    // only some values are at fault (a key given twice, a number out of range), it keeps the
+    // others. A directory in the file's place is one error line, and nothing is saved.
     static void Open(const std::filesystem::path& dir);
     // An empty store with no file behind it. The store is like this before any Open.
     static void OpenInMemory();

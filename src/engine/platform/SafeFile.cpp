@@ -1,6 +1,7 @@
 #include "engine/platform/SafeFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -8,8 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <limits>
+#include <utility>
 #include <system_error>
 
 namespace engine::platform {
@@ -18,6 +20,36 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ErrnoText() { return std::strerror(errno); }
+
+FileSync& FileSyncSlot() {
+    static FileSync sync = nullptr;
+    return sync;
+}
+
+int SyncFile(int fd) {
+    const FileSync sync = FileSyncSlot();
+    return sync ? sync(fd) : ::fsync(fd);
+}
+
+// Reads an open file to its end; false on a read error. Stops once more than LIMIT bytes came.
+bool ReadAll(int fd, std::string& out, std::uintmax_t limit) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > limit) return true;
+    }
+}
+
+std::string SizeText(std::uintmax_t bytes) {
+    constexpr std::uintmax_t kMB = 1024 * 1024;
+    return bytes % kMB == 0 ? std::to_string(bytes / kMB) + " MB" : std::to_string(bytes) + " bytes";
+}
 
 bool WriteAll(int fd, const std::string& text) {
     const char* p = text.data();
@@ -45,7 +77,7 @@ bool ReplaceFileSafely(const fs::path& file, const std::string& text, std::strin
         return false;
     }
     bool ok = WriteAll(fd, text);
-    if (ok && ::fsync(fd) != 0) ok = false;
+    if (ok && SyncFile(fd) != 0) ok = false;  // before the rename: else a power cut can leave an empty file
     if (!ok) error = "cannot write " + tmp.string() + ": " + ErrnoText();
     if (::close(fd) != 0 && ok) {
         error = "cannot write " + tmp.string() + ": " + ErrnoText();
@@ -105,11 +137,79 @@ std::optional<fs::path> MoveDamagedAside(const fs::path& file, std::string& erro
 }
 
 std::optional<std::string> ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in.is_open()) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::string text;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    ReadAll(fd, text, std::numeric_limits<std::uintmax_t>::max());
+    ::close(fd);
+    if (!ok) return std::nullopt;
     return text;
 }
+
+StoredFileRead OpenStoredFile(const fs::path& file, std::uintmax_t maxBytes) {
+    RemoveStaleTemporaries(file);
+    return ReadStoredFile(file, maxBytes);
+}
+
+StoredFileRead ReadStoredFile(const fs::path& file, std::uintmax_t maxBytes) {
+    StoredFileRead r;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT) return r;
+        r.found = StoredFileRead::Found::Damaged;
+        r.reason = "cannot be read (" + ErrnoText() + ")";
+        return r;
+    }
+    // O_NONBLOCK: opening a named pipe must not wait for a writer.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        r.found = S_ISDIR(st.st_mode) ? StoredFileRead::Found::InTheWay : StoredFileRead::Found::Damaged;
+        r.reason = S_ISDIR(st.st_mode) ? "is a directory" : "cannot be read (" + ErrnoText() + ")";
+        return r;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.found = StoredFileRead::Found::InTheWay;
+        r.reason = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+    } else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        r.found = StoredFileRead::Found::Damaged;
+        r.reason = "is larger than " + SizeText(maxBytes);
+    } else if (!ReadAll(fd, r.text, maxBytes)) {
+        r.found = StoredFileRead::Found::Damaged;
+        r.reason = "cannot be read (" + ErrnoText() + ")";
+    } else if (r.text.size() > maxBytes) {  // grew while being read
+        r.found = StoredFileRead::Found::Damaged;
+        r.reason = "is larger than " + SizeText(maxBytes);
+    } else {
+        r.found = StoredFileRead::Found::Text;
+    }
+    if (r.found != StoredFileRead::Found::Text) r.text.clear();
+    ::close(fd);
+    return r;
+}
+
+std::string SetAsideDamaged(const fs::path& file, bool& writable) {
+    std::string error;
+    if (const auto aside = MoveDamagedAside(file, error)) {
+        SyncDirectory(file.parent_path());
+        return "moved aside to " + aside->filename().string();
+    }
+    writable = false;
+    return "could not be moved aside (" + error + ")";
+}
+
+std::string JoinFaults(const std::vector<std::string>& faults) {
+    constexpr std::size_t kShown = 3;
+    std::string out;
+    for (std::size_t i = 0; i < faults.size() && i < kShown; ++i) out += (i ? "; " : "") + faults[i];
+    if (faults.size() > kShown) out += "; and " + std::to_string(faults.size() - kShown) + " more";
+    // Keys come from the file: none may break the one line or start a fake one.
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+FileSync SetFileSyncForTesting(FileSync sync) { return std::exchange(FileSyncSlot(), sync); }
 
 }  // namespace engine::platform

@@ -1,5 +1,8 @@
 #include "engine/platform/ServiceConfig.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/Log.h"
@@ -27,6 +30,12 @@ public:
         if (it->is_number() && (positive ? it->get<double>() > 0 : it->get<double>() >= 0)) out = it->get<double>();
         else Fault(where + key, positive ? "a number above 0" : "a number, 0 or more");
     }
+    void Seconds(const json& parent, const char* key, const std::string& where, double& out, double low, double high) {
+        const auto it = parent.find(key);
+        if (it == parent.end()) return;
+        if (it->is_number() && it->get<double>() >= low && it->get<double>() <= high) out = it->get<double>();
+        else Fault(where + key, "a number of seconds from " + Text(low) + " to " + Text(high));
+    }
     void Bool(const json& parent, const char* key, const std::string& where, bool& out) {
         const auto it = parent.find(key);
         if (it == parent.end()) return;
@@ -45,8 +54,21 @@ public:
     }
 
 private:
+    static std::string Text(double d) {
+        std::string t = std::to_string(d);
+        t.erase(t.find_last_not_of('0') + 1);
+        if (t.back() == '.') t.pop_back();
+        return t;
+    }
+
     std::string file_;
 };
+
+// The local advert service: a load that takes longer than a minute, or an advert shorter than
+// a second or longer than two minutes, is a slip of the pen (and the countdown would not fit).
+constexpr double kMaxLoadSeconds = 60.0;
+constexpr double kMinShowSeconds = 1.0;
+constexpr double kMaxShowSeconds = 120.0;
 
 }  // namespace
 
@@ -77,21 +99,23 @@ ServiceConfig LoadServiceConfig(const std::filesystem::path& file) {
     ServiceConfig c;
     // An asset folder without the file (a test's, a tool's) simply has no identifiers; a
     // report without one is refused by the service with its own error line.
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return c;
-    const std::optional<std::string> text = ReadWholeFile(file);
-    if (!text) {
-        log::Error("Cannot read the services configuration " + file.string() +
+    const StoredFileRead read = ReadStoredFile(file, std::numeric_limits<std::uintmax_t>::max());
+    if (read.found == StoredFileRead::Found::Nothing) return c;
+    if (read.found != StoredFileRead::Found::Text) {
+        log::Error("The services configuration " + file.string() + " " + read.reason +
                    "; adverts and the games service run without identifiers");
         return c;
     }
     json doc;
+    std::vector<std::string> duplicates;
     try {
-        doc = ParseJson(*text, file.string());
+        doc = ParseJson(read.text, file.string(), kMaxJsonDepth, &duplicates);
     } catch (const JsonError& e) {
         log::Error(file.string() + " is not valid JSON (" + e.what() + "); services run without identifiers");
         return c;
     }
+    // A repeated key is left out (which copy was meant?), so its field keeps the default.
+    for (const std::string& d : duplicates) log::Error(d + "; using the default");
     if (!doc.is_object()) {
         log::Error(file.string() + " must hold a JSON object; services run without identifiers");
         return c;
@@ -103,8 +127,8 @@ ServiceConfig LoadServiceConfig(const std::filesystem::path& file) {
         r.String(*a, "interstitialUnit", "adverts.", c.adverts.interstitialUnit);
         r.Bool(*a, "offline", "adverts.", c.adverts.offline);
         if (const json* l = r.Object(*a, "local", "adverts.")) {
-            r.Number(*l, "loadSeconds", "adverts.local.", c.adverts.loadSeconds, false);
-            r.Number(*l, "showSeconds", "adverts.local.", c.adverts.showSeconds, true);
+            r.Seconds(*l, "loadSeconds", "adverts.local.", c.adverts.loadSeconds, 0.0, kMaxLoadSeconds);
+            r.Seconds(*l, "showSeconds", "adverts.local.", c.adverts.showSeconds, kMinShowSeconds, kMaxShowSeconds);
             r.Number(*l, "skipAfterSeconds", "adverts.local.", c.adverts.skipAfterSeconds, false);
             r.Number(*l, "rewardAmount", "adverts.local.", c.adverts.rewardAmount, false);
             r.String(*l, "rewardType", "adverts.local.", c.adverts.rewardType);

@@ -1,6 +1,8 @@
 #include "game/feel/FeelSettings.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,8 +18,10 @@ namespace {
 struct State {
     bool loaded = false;
     std::filesystem::path file;  // empty: in memory only
+    bool writable = true;        // false while something we must not write over stands in the file's place
     bool shake = true;
     bool flashes = true;
+    nlohmann::json others = nlohmann::json::object();  // keys of a newer build, written back as read
 };
 
 State& state() {
@@ -30,6 +34,50 @@ std::filesystem::path FileBesidePrefs() {
     return prefs.empty() ? std::filesystem::path{} : prefs.parent_path() / "settings.json";
 }
 
+// A switch that reads badly keeps its default (on) and costs nothing else; the file still goes
+// aside as it was.
+void Read(State& s) {
+    using engine::platform::StoredFileRead;
+    const StoredFileRead read = engine::platform::OpenStoredFile(s.file);
+    if (read.found == StoredFileRead::Found::Nothing) return;
+    if (read.found == StoredFileRead::Found::InTheWay) {
+        s.writable = false;
+        engine::log::Error("Settings file " + s.file.string() + " " + read.reason +
+                           "; the switches are on and will not be saved this run");
+        return;
+    }
+    std::vector<std::string> faults;
+    bool kept = false;
+    if (read.found == StoredFileRead::Found::Damaged) {
+        faults.push_back(read.reason);
+    } else {
+        try {
+            const nlohmann::json j = engine::ParseJson(read.text, s.file.string(), engine::kMaxJsonDepth, &faults);
+            if (!j.is_object()) throw std::runtime_error("not a JSON object");
+            for (const auto& [key, v] : j.items()) {
+                bool* field = key == "screenShake" ? &s.shake : key == "flashes" ? &s.flashes : nullptr;
+                if (!field) s.others[key] = v;
+                else if (v.is_boolean()) *field = v.get<bool>();
+                else faults.push_back("\"" + key + "\" is not true or false");
+            }
+            kept = true;
+        } catch (const std::exception& e) {
+            faults.insert(faults.begin(), e.what());
+        }
+    }
+    if (faults.empty()) return;
+    if (!kept) {
+        s.shake = s.flashes = true;
+        s.others = nlohmann::json::object();
+    }
+    const std::string aside = engine::platform::SetAsideDamaged(s.file, s.writable);
+    engine::log::Error("Settings file " + s.file.string() + " is damaged (" + engine::platform::JoinFaults(faults) +
+                       "); " + aside +
+                       (!s.writable ? "; the switches will not be saved this run"
+                        : kept      ? ", keeping the switches that read well"
+                                    : ", switches back on"));
+}
+
 State& Loaded() {
     State& s = state();
     const std::filesystem::path file = FileBesidePrefs();
@@ -37,37 +85,20 @@ State& Loaded() {
     s = State{};
     s.loaded = true;
     s.file = file;
-    if (file.empty()) return s;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return s;
-    const auto text = engine::platform::ReadWholeFile(file);
-    try {
-        if (!text) throw std::runtime_error("cannot be read");
-        const nlohmann::json j = engine::ParseJson(*text, file.string());
-        if (!j.is_object()) throw std::runtime_error("is not a JSON object");
-        for (auto [key, field] : {std::pair{"screenShake", &s.shake}, std::pair{"flashes", &s.flashes}}) {
-            if (!j.contains(key)) continue;
-            if (!j[key].is_boolean()) throw std::runtime_error(std::string("\"") + key + "\" is not true or false");
-            *field = j[key].get<bool>();
-        }
-    } catch (const std::exception& e) {
-        std::string error;
-        const auto aside = engine::platform::MoveDamagedAside(file, error);
-        engine::log::Error("settings file " + file.filename().string() + " is damaged (" + e.what() + "); moved to " +
-                           (aside ? aside->filename().string() : "nowhere: " + error) + ", switches back on");
-        s.shake = s.flashes = true;
-    }
+    if (!file.empty()) Read(s);
     return s;
 }
 
 void Save(const State& s) {
-    if (s.file.empty()) return;
-    const nlohmann::json j = {{"screenShake", s.shake}, {"flashes", s.flashes}};
+    if (s.file.empty() || !s.writable) return;
+    nlohmann::json j = s.others;
+    j["screenShake"] = s.shake;
+    j["flashes"] = s.flashes;
     std::string error;
     std::error_code ec;
     std::filesystem::create_directories(s.file.parent_path(), ec);
     if (!engine::platform::ReplaceFileSafely(s.file, j.dump(2) + "\n", error))
-        engine::log::Error("settings file " + s.file.filename().string() + " not written: " + error);
+        engine::log::Error("Settings file " + s.file.string() + " not written: " + error);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // turned off. They live in a file of our own, settings.json beside the stored preferences
 // (the preferences keep exactly their own keys), written crash-safely on every change; with
 // the preferences in memory only, so are these. A damaged file is moved aside with one error
-// line and the switches start on.
+// line and the switches start on (a switch that reads well is kept).
 #include <string>
 
 #include "engine/Component.h"

@@ -146,8 +146,11 @@ TEST_F(LocalGames, TheFileSurvivesAKillBetweenWrites) {
         EXPECT_LT(*best, lastSeen);  // at least the first write of the round is kept
         lastSeen = *best;
     }
-    for (const auto& e : fs::directory_iterator(dir_))
+    // Each killed child left its temporary file; the next start cleared them.
+    for (const auto& e : fs::directory_iterator(dir_)) {
         EXPECT_EQ(e.path().filename().string().find(".damaged"), std::string::npos) << e.path();
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    }
 }
 
 // The screen the local service shows: the board's title and the best time.

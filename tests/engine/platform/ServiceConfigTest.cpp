@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/platform/Log.h"
@@ -77,6 +78,65 @@ TEST_F(ServiceConfigFile, BrokenJsonIsOneLineAndNoIdentifiers) {
     EXPECT_TRUE(c.adverts.rewardedUnit.empty());
     EXPECT_TRUE(c.LeaderboardId(1).empty());
     EXPECT_TRUE(c.LevelAchievement(6).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Each fault of the configuration is one line naming the file and the field; that field keeps
+// its default and every other field is read.
+TEST_F(ServiceConfigFile, HostileValuesAreRefusedOneLineEachAndTheRestIsRead) {
+    struct Case {
+        const char* what;
+        std::string local;  // the "adverts.local" object
+        const char* mentions;
+        double load, show;  // what is used
+    };
+    const Case cases[] = {
+        {"a load of 1e39 s", R"({"loadSeconds": 1e39, "showSeconds": 7})", "adverts.local.loadSeconds", 1.0, 7.0},
+        {"a show of 1e39 s", R"({"loadSeconds": 2, "showSeconds": 1e39})", "adverts.local.showSeconds", 2.0, 5.0},
+        {"a load over a minute", R"({"loadSeconds": 60.5, "showSeconds": 7})", "adverts.local.loadSeconds", 1.0, 7.0},
+        {"a show under a second", R"({"loadSeconds": 2, "showSeconds": 0.5})", "adverts.local.showSeconds", 2.0, 5.0},
+        {"a show over two minutes", R"({"loadSeconds": 2, "showSeconds": 121})", "adverts.local.showSeconds", 2.0, 5.0},
+        {"a negative load", R"({"loadSeconds": -1, "showSeconds": 7})", "adverts.local.loadSeconds", 1.0, 7.0},
+        {"a load given twice", "{\"loadSeconds\": 2,\n \"loadSeconds\": 3, \"showSeconds\": 7}",
+         ":3:2: key \"loadSeconds\" appears twice", 1.0, 7.0},
+    };
+    for (const Case& c : cases) {
+        errors.clear();
+        const auto config = Read("{\"adverts\": {\"appId\": \"app\",\n\"local\": " + c.local +
+                                 "}, \"links\": {\"YT\": \"https://y\"}}");
+        ASSERT_EQ(errors.size(), 1u) << c.what;
+        EXPECT_NE(errors[0].find(file_.string()), std::string::npos) << c.what << ": " << errors[0];
+        EXPECT_NE(errors[0].find(c.mentions), std::string::npos) << c.what << ": " << errors[0];
+        EXPECT_EQ(config.adverts.loadSeconds, c.load) << c.what;
+        EXPECT_EQ(config.adverts.showSeconds, c.show) << c.what;
+        EXPECT_EQ(config.adverts.appId, "app") << c.what;
+        EXPECT_EQ(config.Link("YT"), "https://y") << c.what;
+    }
+}
+
+TEST_F(ServiceConfigFile, TheEndsOfTheRangesAreTaken) {
+    for (const auto& [local, load, show] : {std::tuple{R"({"loadSeconds": 0, "showSeconds": 1})", 0.0, 1.0},
+                                             std::tuple{R"({"loadSeconds": 60, "showSeconds": 120})", 60.0, 120.0}}) {
+        const auto config = Read(std::string(R"({"adverts": {"local": )") + local + "}}");
+        EXPECT_EQ(config.adverts.loadSeconds, load);
+        EXPECT_EQ(config.adverts.showSeconds, show);
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ServiceConfigFile, ADirectoryInItsPlaceIsOneLineNamingItAndTheDefaults) {
+    std::error_code ec;
+    fs::remove(file_, ec);
+    fs::create_directories(file_ / "inside");
+    const auto config = LoadServiceConfig(file_);
+    fs::remove_all(file_);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(file_.string() + " is a directory"), std::string::npos) << errors[0];
+    EXPECT_TRUE(config.adverts.appId.empty());
+    EXPECT_EQ(config.adverts.showSeconds, 5.0);
 }
 
 }  // namespace
