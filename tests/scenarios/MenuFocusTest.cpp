@@ -117,6 +117,8 @@ protected:
         Frames(c.scene == 0 ? 30 : 150);  // the fade, and a level's title
         Key(c.scene == 0 ? "Down" : "D");  // keys in use from here on
     }
+    // Opens the case's panel and runs the one frame in which it opens; the key or button is
+    // still down afterwards (Release lets it go).
     void Open(const PanelCase& c, bool byPad) {
         if (std::string(c.opener).empty()) {
             world->FindPath("Player")->GetComponent<game::LivesManager>()->ChangePlayerLives(-1000);
@@ -125,13 +127,15 @@ protected:
         }
         if (c.scene == 0) {
             ASSERT_TRUE(FocusByKeys(c.opener)) << c.opener << " by keys; focus on '" << Focused() << "'";
-            if (byPad) Pad(GamepadButton::A);
-            else Key("Return");
-        } else if (byPad) {
-            Pad(GamepadButton::Start);
-        } else {
-            Key("Escape");
         }
+        if (byPad) Input::SetGamepadButton(c.scene == 0 ? GamepadButton::A : GamepadButton::Start, true);
+        else Input::SetKey(c.scene == 0 ? "Return" : "Escape", true);
+        Frames(1);
+    }
+    void Release() {
+        for (const char* k : {"Return", "Escape"}) Input::SetKey(k, false);
+        for (GamepadButton b : {GamepadButton::A, GamepadButton::Start}) Input::SetGamepadButton(b, false);
+        Frames(1);
     }
 
     std::unique_ptr<World> world;
@@ -147,7 +151,8 @@ TEST_P(MenuFocus, EntersOnOpenReturnsOnCloseAndBackClosesByKeyAndPad) {
         SCOPED_TRACE(byPad ? "gamepad" : "keyboard");
         Open(c, byPad);
         ASSERT_TRUE(Active(c.panel));
-        EXPECT_EQ(Focused(), c.first) << "the panel's first control has the focus as it opens";
+        EXPECT_EQ(Focused(), c.first) << "the panel's first control has the focus in the frame it opens";
+        Release();
         Key("Down");
         EXPECT_EQ(Focused().rfind(std::string(c.panel) + "/", 0), 0u) << "a move stays in the panel: " << Focused();
         if (!c.closable) return;
@@ -164,6 +169,7 @@ TEST_P(MenuFocus, DownThenUpReturnsAndGoingDownPassesEveryRow) {
     Reach(c);
     if (std::string(c.panel) != "MainMenu") {
         Open(c, false);
+        Release();
         ASSERT_TRUE(Active(c.panel));
     }
     const std::map<std::string, Rect> controls = ControlsOf(c.panel);

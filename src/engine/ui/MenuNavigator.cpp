@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/platform/Input.h"
 #include "engine/ui/Button.h"
@@ -64,23 +65,64 @@ MenuNavigator::Move Opposite(MenuNavigator::Move m) {
     return M::None;
 }
 
-// Menus are laid out in rows: left and right keep to the row, up and down step to the next
-// row however far it lies to the side, so no row is passed over.
-constexpr float kSideWeightAcross = 30, kSideWeightAlong = 2;
+// Menus are laid out in rows: left and right keep to the row (a sideways gap counts thirty
+// times a gap ahead); up and down step to the next row, however far to the side its controls
+// lie, so no row is passed over.
+constexpr float kSideWeight = 30;
 
-// How far the move from `from` to `to` goes, or a negative number when `to` does not lie wholly
-// beyond `from` in that direction: the gap ahead, plus the sideways gap weighted, plus a tenth
-// of the sideways offset of the centres to prefer the control straight ahead among equals.
-float Distance(const Rect& from, const Rect& to, MenuNavigator::Move m) {
+// The gap from `from` ahead to `to`, or a negative number when `to` does not lie wholly beyond
+// `from` in that direction (a pixel of overlap allowed).
+float Ahead(const Rect& from, const Rect& to, MenuNavigator::Move m) {
     using M = MenuNavigator::Move;
-    const int axis = m == M::Left || m == M::Right ? 0 : 1, side = 1 - axis;
+    const int axis = m == M::Left || m == M::Right ? 0 : 1;
     const bool forward = m == M::Right || m == M::Down;  // screen y runs down
     const float gap = forward ? Low(to, axis) - High(from, axis) : Low(from, axis) - High(to, axis);
-    if (gap < -1.0f) return -1;
-    const float sideGap = std::max({0.0f, Low(to, side) - High(from, side), Low(from, side) - High(to, side)});
+    return gap < -1.0f ? -1.0f : std::max(gap, 0.0f);
+}
+
+// How far `to` lies to the side of the move: the gap between the two across the move, plus a
+// tenth of the offset of their centres, to prefer the control straight ahead among equals.
+float Aside(const Rect& from, const Rect& to, MenuNavigator::Move m) {
+    using M = MenuNavigator::Move;
+    const int side = m == M::Left || m == M::Right ? 1 : 0;
+    const float gap = std::max({0.0f, Low(to, side) - High(from, side), Low(from, side) - High(to, side)});
     const float centres = std::fabs((Low(to, side) + High(to, side)) - (Low(from, side) + High(from, side))) * 0.5f;
-    const float weight = axis == 0 ? kSideWeightAcross : kSideWeightAlong;
-    return std::max(gap, 0.0f) + weight * sideGap + 0.1f * centres;
+    return gap + 0.1f * centres;
+}
+
+// Whether two rectangles share some height (for up and down) or width (left and right): one row.
+bool SameRow(const Rect& a, const Rect& b, MenuNavigator::Move m) {
+    using M = MenuNavigator::Move;
+    const int axis = m == M::Left || m == M::Right ? 0 : 1;
+    return Low(a, axis) < High(b, axis) && Low(b, axis) < High(a, axis);
+}
+
+// The control a move from `current` goes to, or null.
+const MenuNavigator::Candidate* Target(const std::vector<MenuNavigator::Candidate>& candidates,
+                                       const MenuNavigator::Candidate& current, MenuNavigator::Move m) {
+    using M = MenuNavigator::Move;
+    const bool vertical = m == M::Up || m == M::Down;
+    // Up and down: the nearest row ahead first.
+    const MenuNavigator::Candidate* nearest = nullptr;
+    float nearestGap = std::numeric_limits<float>::max();
+    if (vertical)
+        for (const MenuNavigator::Candidate& c : candidates) {
+            if (&c == &current || c.covered) continue;
+            const float gap = Ahead(current.screen, c.screen, m);
+            if (gap >= 0 && gap < nearestGap) nearestGap = gap, nearest = &c;
+        }
+    const MenuNavigator::Candidate* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (const MenuNavigator::Candidate& c : candidates) {
+        if (&c == &current || c.covered) continue;
+        const float gap = Ahead(current.screen, c.screen, m);
+        if (gap < 0) continue;
+        if (vertical && !SameRow(c.screen, nearest->screen, m)) continue;
+        const float score = vertical ? Aside(current.screen, c.screen, m)
+                                     : gap + kSideWeight * Aside(current.screen, c.screen, m);
+        if (score < bestScore) bestScore = score, best = &c;
+    }
+    return best;
 }
 
 template <class List>
@@ -107,6 +149,7 @@ bool Shown(const std::vector<MenuNavigator::Candidate>& candidates, const Compon
 void MenuNavigator::Focus(Component* c) {
     SetFocus(c);
     covered_.clear();
+    unseen_ = false;
 }
 
 void MenuNavigator::SetFocus(Component* c) {
@@ -114,7 +157,7 @@ void MenuNavigator::SetFocus(Component* c) {
     trail_.clear();
 }
 
-bool MenuNavigator::Follow(const std::vector<Candidate>& candidates, bool inPlay) {
+void MenuNavigator::Follow(const std::vector<Candidate>& candidates, bool inPlay) {
     const auto remember = [&] {
         shown_.clear();
         for (const Candidate& c : candidates) shown_.emplace_back(c.control);
@@ -122,8 +165,9 @@ bool MenuNavigator::Follow(const std::vector<Candidate>& candidates, bool inPlay
     if (inPlay) {
         SetFocus(nullptr);
         covered_.clear();
+        unseen_ = false;
         remember();
-        return false;
+        return;
     }
     Component* const before = focus_.get();
     if (before && !WithinReach(candidates, before)) {
@@ -140,7 +184,7 @@ bool MenuNavigator::Follow(const std::vector<Candidate>& candidates, bool inPlay
                 break;
             }
     }
-    if (!focus_ && keysInUse_) {
+    if (!focus_) {
         // A panel came up: its first control, one that was not shown before.
         for (const Candidate& c : candidates)
             if (!c.covered && !Holds(shown_, c.control)) {
@@ -153,7 +197,7 @@ bool MenuNavigator::Follow(const std::vector<Candidate>& candidates, bool inPlay
                                   [&](const Ref<Component>& r) { return !Shown(candidates, r.get()); }),
                    covered_.end());
     remember();
-    return focus_.get() != before && focus_ && !keysInUse_;
+    if (focus_.get() != before) unseen_ = focus_ && !keysInUse_;
 }
 
 bool MenuNavigator::Apply(const Request& request, const std::vector<Candidate>& candidates) {
@@ -161,6 +205,7 @@ bool MenuNavigator::Apply(const Request& request, const std::vector<Candidate>& 
     const Candidate* current = nullptr;
     for (const Candidate& c : candidates)
         if (c.control == focus_.get() && !c.covered) current = &c;
+    if (std::exchange(unseen_, false) && current) return false;
     if (!current) {
         for (const Candidate& c : candidates)
             if (!c.covered) {
@@ -188,13 +233,7 @@ bool MenuNavigator::Apply(const Request& request, const std::vector<Candidate>& 
                 return false;
             }
         }
-        const Candidate* best = nullptr;
-        float bestDistance = std::numeric_limits<float>::max();
-        for (const Candidate& c : candidates) {
-            if (&c == current || c.covered) continue;
-            const float d = Distance(current->screen, c.screen, request.move);
-            if (d >= 0 && d < bestDistance) bestDistance = d, best = &c;
-        }
+        const Candidate* best = Target(candidates, *current, request.move);
         if (best) {
             // A bounded trail: a walk in circles forgets its oldest steps.
             constexpr size_t kTrail = 64;

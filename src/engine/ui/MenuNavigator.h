@@ -35,13 +35,13 @@ public:
     Request ReadInput();
 
     // Brings the focus in line with what is shown (candidates in draw order), before a request
-    // and after the clicks of a frame. In play there is no menu focus. True when the focus moved
-    // while keys and pads were not in use: the request of this frame then only shows it.
-    bool Follow(const std::vector<Candidate>& candidates, bool inPlay);
+    // and after the clicks of a frame. In play there is no menu focus.
+    void Follow(const std::vector<Candidate>& candidates, bool inPlay);
 
     // Applies a request to the candidates (in draw order). The first request with nothing
     // focused only focuses the first control within reach, so a stray key never clicks
-    // anything. True when it clicked a button.
+    // anything; so does the first request after the focus followed a panel unseen (while keys
+    // and pads were not in use). True when it clicked a button.
     bool Apply(const Request& request, const std::vector<Candidate>& candidates);
 
     // Whether keys or a pad were the last input at the end of the previous frame.
@@ -65,6 +65,7 @@ private:
     Ref<Component> focus_;
     bool stickAway_ = false;  // the stick is out of its rest zone (one move per push)
     bool keysInUse_ = false;
+    bool unseen_ = false;  // the focus followed a panel while keys and pads were not in use
     std::vector<Ref<Component>> covered_;  // focused controls a panel came up over, oldest first
     std::vector<Ref<Component>> shown_;    // the controls shown at the last Follow
     std::vector<Step> trail_;              // the moves that led to the focus, oldest first

@@ -228,9 +228,9 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
     if (!keyed.empty()) nav.activate = false;
     const bool inPlay = InPlay(nodes);
     const std::vector<MenuNavigator::Candidate> controls = Controls(nodes);
-    const bool settled = navigator_.Follow(controls, inPlay);
+    navigator_.Follow(controls, inPlay);
     bool clicked = false;
-    if (nav.any() && !inPlay && !settled) clicked = navigator_.Apply(nav, controls);
+    if (nav.any() && !inPlay) clicked = navigator_.Apply(nav, controls);
 
     for (Button* b : keyed) clicked = b->Click() || clicked;  // Click() skips a button an earlier click has hidden
     if (clicked) {
