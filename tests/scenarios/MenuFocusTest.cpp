@@ -145,7 +145,6 @@ protected:
 
 TEST_P(MenuFocus, EntersOnOpenReturnsOnCloseAndBackClosesByKeyAndPad) {
     const PanelCase& c = GetParam();
-    if (std::string(c.first).empty()) GTEST_SKIP() << "no panel";
     Reach(c);
     for (bool byPad : {false, true}) {
         SCOPED_TRACE(byPad ? "gamepad" : "keyboard");
@@ -164,7 +163,10 @@ TEST_P(MenuFocus, EntersOnOpenReturnsOnCloseAndBackClosesByKeyAndPad) {
     }
 }
 
-TEST_P(MenuFocus, DownThenUpReturnsAndGoingDownPassesEveryRow) {
+// The same for the main menu itself as well as its panels.
+class MenuFocusOrder : public MenuFocus {};
+
+TEST_P(MenuFocusOrder, DownThenUpReturnsAndGoingDownPassesEveryRow) {
     const PanelCase& c = GetParam();
     Reach(c);
     if (std::string(c.panel) != "MainMenu") {
@@ -215,21 +217,26 @@ TEST_P(MenuFocus, DownThenUpReturnsAndGoingDownPassesEveryRow) {
     EXPECT_EQ(passed, rows) << "going down from " << top;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Panels, MenuFocus,
-    ::testing::Values(
-        PanelCase{"MainMenu", 0, "MainMenu", "", "", false, ""},
-        PanelCase{"Settings", 0, "MainMenu/SettingsPanel", "MainMenu/SettingsButton",
-                  "MainMenu/SettingsPanel/Box/DifficultyDown", true, "MainMenu/SettingsButton"},
-        PanelCase{"LevelSelect", 0, "MainMenu/LVPanel", "MainMenu/LevelsButton", "MainMenu/LVPanel/Box/Level1", true,
-                  "MainMenu/LevelsButton"},
-        PanelCase{"Credits", 0, "MainMenu/CreditsPanel", "MainMenu/CreditsButton", "MainMenu/CreditsPanel/Box/Back",
-                  true, "MainMenu/CreditsButton"},
-        PanelCase{"Leaderboards", 0, "MainMenu/Leaderboardspanel", "MainMenu/LeaderboardsButton",
-                  "MainMenu/Leaderboardspanel/Box/Leaderboard1", true, "MainMenu/LeaderboardsButton"},
-        PanelCase{"Pause", 1, "PauseMenu/PauseUI", "PlayerUI/PauseButton", "PauseMenu/PauseUI/DifficultyDown", true,
-                  ""},
-        PanelCase{"DeathScreen", 1, "DiedMenu/DiedPanel", "", "DiedMenu/DiedPanel/RestartButton", false, ""}),
-    [](const ::testing::TestParamInfo<PanelCase>& i) { return std::string(i.param.name); });
+const PanelCase kPanels[] = {
+    {"Settings", 0, "MainMenu/SettingsPanel", "MainMenu/SettingsButton", "MainMenu/SettingsPanel/Box/DifficultyDown",
+     true, "MainMenu/SettingsButton"},
+    {"LevelSelect", 0, "MainMenu/LVPanel", "MainMenu/LevelsButton", "MainMenu/LVPanel/Box/Level1", true,
+     "MainMenu/LevelsButton"},
+    {"Credits", 0, "MainMenu/CreditsPanel", "MainMenu/CreditsButton", "MainMenu/CreditsPanel/Box/Back", true,
+     "MainMenu/CreditsButton"},
+    {"Leaderboards", 0, "MainMenu/Leaderboardspanel", "MainMenu/LeaderboardsButton",
+     "MainMenu/Leaderboardspanel/Box/Leaderboard1", true, "MainMenu/LeaderboardsButton"},
+    {"Pause", 1, "PauseMenu/PauseUI", "PlayerUI/PauseButton", "PauseMenu/PauseUI/DifficultyDown", true, ""},
+    {"DeathScreen", 1, "DiedMenu/DiedPanel", "", "DiedMenu/DiedPanel/RestartButton", false, ""},
+};
+const PanelCase kMainMenu{"MainMenu", 0, "MainMenu", "", "", false, ""};
+
+std::string CaseName(const ::testing::TestParamInfo<PanelCase>& i) { return i.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Panels, MenuFocus, ::testing::ValuesIn(kPanels), CaseName);
+INSTANTIATE_TEST_SUITE_P(Screens, MenuFocusOrder,
+                         ::testing::Values(kMainMenu, kPanels[0], kPanels[1], kPanels[2], kPanels[3], kPanels[4],
+                                           kPanels[5]),
+                         CaseName);
 
 }  // namespace
