@@ -233,6 +233,24 @@ const PanelCase kMainMenu{"MainMenu", 0, "MainMenu", "", "", false, ""};
 
 std::string CaseName(const ::testing::TestParamInfo<PanelCase>& i) { return i.param.name; }
 
+// Behind the death screen the play controls are covered, and keep their keys to themselves: pad
+// A clicks the focused Restart instead of firing, Escape opens no pause over it.
+using DeathScreenKeys = MenuFocus;
+
+TEST_F(DeathScreenKeys, ThePlayControlsBehindItKeepTheirKeysAndPadAClicksTheFocus) {
+    const PanelCase& death = kPanels[5];
+    Reach(death);
+    Open(death, false);
+    ASSERT_EQ(Focused(), death.first);
+    Key("Escape");
+    Pad(GamepadButton::Start);
+    EXPECT_FALSE(Active("PauseMenu/PauseUI"));
+    EXPECT_EQ(Time::timeScale, 1);
+    Pad(GamepadButton::A);
+    EXPECT_FALSE(Active(death.panel));
+    EXPECT_GT(world->FindPath("Player")->GetComponent<game::LivesManager>()->currentLives, 0) << "the level restarted";
+}
+
 INSTANTIATE_TEST_SUITE_P(Panels, MenuFocus, ::testing::ValuesIn(kPanels), CaseName);
 INSTANTIATE_TEST_SUITE_P(Screens, MenuFocusOrder,
                          ::testing::Values(kMainMenu, kPanels[0], kPanels[1], kPanels[2], kPanels[3], kPanels[4],

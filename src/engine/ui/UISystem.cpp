@@ -214,13 +214,16 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
         }
     }
 
-    // Keys and gamepad buttons click every shown button bound to them.
+    // Keys and gamepad buttons click every shown button bound to them that a touch could reach:
+    // the play controls the death screen covers keep their keys to themselves. A button without
+    // area only holds its binding and always takes it.
     std::vector<Button*> keyed;
-    for (const Node& n : nodes)
-        if (Button* b = Enabled<Button>(*n.object); b && b->interactable) {
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (Button* b = Enabled<Button>(*nodes[i].object); b && b->interactable) {
             const bool byKey = !b->key.empty() && Input::GetKeyDown(b->key);
             const bool byPad = b->gamepadButton && Input::GetGamepadButtonDown(*b->gamepadButton);
-            if (byKey || byPad) keyed.push_back(b);
+            const bool bindingOnly = nodes[i].screen.w < 1 || nodes[i].screen.h < 1;
+            if ((byKey || byPad) && (bindingOnly || WithinReach(nodes, i))) keyed.push_back(b);
         }
 
     // Menu focus; a press that a shown button is bound to is that button's, not the focus's.
