@@ -411,7 +411,8 @@ def level1():
             "BoxCollider": {"size": [3, 3], "isTrigger": True},
             "ShieldUnlocker": {"LerpTime": 4, "unlockPos": "Room1/UnlockSpot", "player": "Player",
                                "bulletManager": "Player", "combatRaumManager": "RoomManager",
-                               "WaitBeforeShieldUnlock": 0.8, "WaitAfterShieldUnlock": 0.8}}})
+                               "WaitBeforeShieldUnlock": 0.8, "WaitAfterShieldUnlock": 0.8,
+                               "hintZone": "ShieldHintZone"}}})
     L.area("Room1", 32, -4, 42, 4, [("W", 0, 3), ("E", 0, 3)], extra=chamber)
     L.rooms[1] = {"full": (37, 0, 5.5), "door_cam": (42.5, 0), "door": "Room1/ExitDoor",
                   "open_trigger": "Room1/ExitOpenTrigger", "enemies": []}

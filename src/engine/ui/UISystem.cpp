@@ -46,30 +46,42 @@ bool Blocks(const GameObject& o) {
     return img && img->BlocksPointer();
 }
 
-// Play is on while a joystick is on screen; menus and panels are what is shown without one.
+// Whether a touch at the centre of node i would land on it rather than on a control or a
+// visible image above it.
+bool WithinReach(const std::vector<UISystem::Node>& nodes, size_t i) {
+    const UISystem::Node& n = nodes[i];
+    const Vec2 c{n.screen.x + n.screen.w * 0.5f, n.screen.y + n.screen.h * 0.5f};
+    for (size_t j = nodes.size(); j-- > i + 1;) {
+        const UISystem::Node& above = nodes[j];
+        if (!above.screen.Contains(c) || !above.object->activeInHierarchy()) continue;
+        if (TargetOf(*above.object).first || Blocks(*above.object)) return false;
+    }
+    return true;
+}
+
+// Play is on while a joystick is within reach; menus and panels are what is shown without one
+// (the death screen covers the joystick it leaves on screen).
 bool InPlay(const std::vector<UISystem::Node>& nodes) {
-    for (const UISystem::Node& n : nodes)
-        if (const Joystick* j = Enabled<Joystick>(*n.object); j && n.object->activeInHierarchy()) return true;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (const Joystick* j = Enabled<Joystick>(*nodes[i].object);
+            j && nodes[i].object->activeInHierarchy() && WithinReach(nodes, i))
+            return true;
     return false;
 }
 
-// The buttons and sliders that a touch at their centre would reach, in draw order: what a
-// panel covers is out of reach, as it is for the finger.
-std::vector<MenuNavigator::Candidate> Reachable(const std::vector<UISystem::Node>& nodes) {
+// The shown buttons and sliders, in draw order, each marked covered unless a touch at its
+// centre would reach it: what a panel covers is out of reach, as it is for the finger.
+std::vector<MenuNavigator::Candidate> Controls(const std::vector<UISystem::Node>& nodes) {
     std::vector<MenuNavigator::Candidate> out;
-    for (const UISystem::Node& n : nodes) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const UISystem::Node& n = nodes[i];
         if (!n.object->activeInHierarchy()) continue;
         Component* control = nullptr;
         if (Button* b = Enabled<Button>(*n.object); b && b->interactable) control = b;
         else if (Slider* sl = Enabled<Slider>(*n.object); sl && sl->interactable) control = sl;
         // A control without area only holds a key binding: nothing to show a focus on.
         if (!control || n.screen.w < 1 || n.screen.h < 1) continue;
-        const Vec2 c{n.screen.x + n.screen.w * 0.5f, n.screen.y + n.screen.h * 0.5f};
-        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-            if (!it->screen.Contains(c) || !it->object->activeInHierarchy()) continue;
-            if (it->object == n.object) out.push_back({control, n.screen});
-            if (it->object == n.object || TargetOf(*it->object).first || Blocks(*it->object)) break;
-        }
+        out.push_back({control, n.screen, !WithinReach(nodes, i)});
     }
     return out;
 }
@@ -150,14 +162,17 @@ bool SoleShownJoystick(World& world, Joystick** out) {
 void UISystem::ProcessInput(World& world, Renderer& renderer) {
     // Pointers, key bindings and menu moves need the layout; a frame with none of them only
     // moves the joystick by keys and stick, which needs no hit test.
+    // While keys or a pad are in use every frame is laid out, so the focus follows a panel that
+    // comes up by itself (the death screen) at once.
     std::optional<MenuNavigator::Request> early;
-    if (Input::Pointers().empty() && !Input::AnyDown()) {
+    if (Input::Pointers().empty() && !Input::AnyDown() && Input::LastDevice() == InputDevice::Touch) {
         early = navigator_.ReadInput();  // once a frame: it keeps the stick's edges
         Joystick* sole = nullptr;
         if (!early->any() && SoleShownJoystick(world, &sole)) {
             const Vec2 output = renderer.OutputSize();
             for (Canvas* c : world.FindAll<Canvas>()) c->SetScreenSize(output);
             if (sole) sole->UpdateDesktop(Time::unscaledDeltaTime);
+            navigator_.SetKeysInUse(false);
             return;
         }
     }
@@ -199,21 +214,34 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
         }
     }
 
-    // Keys and gamepad buttons click every shown button bound to them.
+    // Keys and gamepad buttons click every shown button bound to them that a touch could reach:
+    // the play controls the death screen covers keep their keys to themselves. A button without
+    // area only holds its binding and always takes it.
     std::vector<Button*> keyed;
-    for (const Node& n : nodes)
-        if (Button* b = Enabled<Button>(*n.object); b && b->interactable) {
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (Button* b = Enabled<Button>(*nodes[i].object); b && b->interactable) {
             const bool byKey = !b->key.empty() && Input::GetKeyDown(b->key);
             const bool byPad = b->gamepadButton && Input::GetGamepadButtonDown(*b->gamepadButton);
-            if (byKey || byPad) keyed.push_back(b);
+            const bool bindingOnly = nodes[i].screen.w < 1 || nodes[i].screen.h < 1;
+            if ((byKey || byPad) && (bindingOnly || WithinReach(nodes, i))) keyed.push_back(b);
         }
 
     // Menu focus; a press that a shown button is bound to is that button's, not the focus's.
     MenuNavigator::Request nav = early ? *early : navigator_.ReadInput();  // every frame: the stick's edges
     if (!keyed.empty()) nav.activate = false;
-    if (nav.any() && !InPlay(nodes)) navigator_.Apply(nav, Reachable(nodes));
+    const bool inPlay = InPlay(nodes);
+    const std::vector<MenuNavigator::Candidate> controls = Controls(nodes);
+    navigator_.Follow(controls, inPlay);
+    bool clicked = false;
+    if (nav.any() && !inPlay) clicked = navigator_.Apply(nav, controls);
 
-    for (Button* b : keyed) b->Click();  // Click() skips a button an earlier click has hidden
+    for (Button* b : keyed) clicked = b->Click() || clicked;  // Click() skips a button an earlier click has hidden
+    if (clicked) {
+        // A panel opened or closed by this frame's clicks takes the focus at once.
+        const std::vector<Node> after = Layout(world, renderer.OutputSize());
+        navigator_.Follow(Controls(after), InPlay(after));
+    }
+    navigator_.SetKeysInUse(Input::LastDevice() != InputDevice::Touch);
 
     for (const Node& n : nodes)
         if (Joystick* j = Enabled<Joystick>(*n.object); j && j->isActiveAndEnabled())
@@ -225,8 +253,8 @@ void UISystem::Draw(World& world, Renderer& renderer) {
     for (const Node& n : nodes) DrawNode(n, world, renderer);
     const Component* focused = navigator_.focused();
     if (!focused || Input::LastDevice() == InputDevice::Touch || InPlay(nodes)) return;
-    for (const Node& n : nodes)
-        if (&focused->gameObject() == n.object && n.object->activeInHierarchy()) navigator_.DrawHighlight(renderer, n.screen);
+    for (const MenuNavigator::Candidate& c : Controls(nodes))
+        if (c.control == focused && !c.covered) navigator_.DrawHighlight(renderer, c.screen);
 }
 
 void UISystem::DrawNode(const Node& n, World& world, Renderer& r) const {

@@ -2,6 +2,7 @@
 
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "game/flow/SettingsManager.h"
 #include "game/services/Audio_Manager.h"
 #include "game/shared/Difficulty.h"
 
@@ -25,8 +26,11 @@ void Menue_Script::OpenLVSelect() {
 }
 void Menue_Script::CloseLVSelect() { LVPanel->SetActive(false); }
 
+// Beyond the original game: the panel shows the difficulty in force, as the pause panel does;
+// what the arrows step from stays the scene's.
 void Menue_Script::OpenSettings() {
     PlaySound("ButtonPress");
+    if (auto* settings = SettingsPanel->GetComponent<SettingsManager>()) settings->SetDifficultyOnPause();
     SettingsPanel->SetActive(true);
 }
 void Menue_Script::CloseSettings() { SettingsPanel->SetActive(false); }

@@ -3,6 +3,7 @@
 #include "engine/Time.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/platform/Log.h"
+#include "game/level/HintZone.h"
 #include "game/player/Player_Movement.h"
 #include "game/shared/Layers.h"
 
@@ -14,6 +15,16 @@ void ShieldUnlocker::TakeControl(engine::GameObject& character) {
     movement->movement = {};
     movement->HasPlayerControl = false;
     movement->rb->SetVelocity({});
+}
+
+// The zone would show its hint again once control comes back on the spot (the pull hides it
+// only while control is away).
+void ShieldUnlocker::EndHint() {
+    engine::GameObject* zone = hintZone.get();
+    if (!zone) return;
+    if (const auto* hints = zone->GetComponent<HintZone>())
+        if (engine::GameObject* shown = hints->hint.get()) shown->SetActive(false);
+    zone->SetActive(false);
 }
 
 void ShieldUnlocker::OnTriggerEnter(const engine::Collision& other) {
@@ -43,6 +54,7 @@ void ShieldUnlocker::Update() {
 
 engine::Routine ShieldUnlocker::FinishedLerping() {
     hasAlreadyLerped = true;
+    EndHint();
     co_await engine::Wait(WaitBeforeShieldUnlock);
     bulletManager->ActivateShieldInFirstLevel();
     co_await engine::Wait(WaitAfterShieldUnlock);
@@ -63,7 +75,8 @@ void ShieldUnlocker::Reflect(engine::Type<ShieldUnlocker>& t) {
         .field("bulletManager", &ShieldUnlocker::bulletManager)
         .field("combatRaumManager", &ShieldUnlocker::combatRaumManager)
         .field("WaitBeforeShieldUnlock", &ShieldUnlocker::WaitBeforeShieldUnlock)
-        .field("WaitAfterShieldUnlock", &ShieldUnlocker::WaitAfterShieldUnlock);
+        .field("WaitAfterShieldUnlock", &ShieldUnlocker::WaitAfterShieldUnlock)
+        .field("hintZone", &ShieldUnlocker::hintZone);
 }
 
 }  // namespace game

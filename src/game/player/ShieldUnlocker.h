@@ -20,6 +20,9 @@ public:
     engine::Ref<CombatRaumManager> combatRaumManager;
     float WaitBeforeShieldUnlock = 1;
     float WaitAfterShieldUnlock = 1;
+    // Beyond the original game: the level's hint zone that asks for the unlock ("Step onto the
+    // light ..."); it and its hint go for good when the unlock begins. Optional.
+    engine::Ref<engine::GameObject> hintZone;
 
     engine::Routine FinishedLerping();
 
@@ -29,6 +32,7 @@ private:
     void Update() override;
     void OnTriggerEnter(const engine::Collision& other) override;
     static void TakeControl(engine::GameObject& character);
+    void EndHint();
 
     bool isLerping = false;
     bool hasAlreadyLerped = false;

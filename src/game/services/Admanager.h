@@ -47,6 +47,8 @@ public:
 
     // Whether a loaded advert is waiting to be shown.
     bool AdvertAvailable() const { return rewarded && rewarded->IsLoaded(); }
+    // Whether a load has failed since the last advert loaded (the retries are running).
+    bool LoadFailing() const { return nextRetry_ > kFirstRetry; }
     // Seconds until the next retry of a failed load; negative when none is due.
     float retryIn() const { return retryIn_; }
     // The local service's network switch, for tests and scripts.

@@ -16,8 +16,15 @@ void Adshelper::Reflect(engine::Type<Adshelper>& t) {
 void AdvertHint::Update() {
     auto* text = GetComponent<engine::ui::Text>();
     if (!text) return;
+    // Quiet while an advert is loaded or on screen, and while the next one loads after a shown
+    // one closed; a load retried after a failure still has none to offer.
+    using State = engine::platform::RewardedAd::State;
     const Admanager* manager = Admanager::instance.get();
-    text->text = manager && manager->AdvertAvailable() ? "" : message;
+    const engine::platform::RewardedAd* ad = manager ? manager->rewarded.get() : nullptr;
+    const State state = ad ? ad->state() : State::FailedToLoad;
+    const bool coming = state == State::Loaded || state == State::Showing ||
+                        ((state == State::Loading || state == State::Created) && !manager->LoadFailing());
+    text->text = coming ? "" : message;
 }
 
 }  // namespace game

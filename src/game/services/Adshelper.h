@@ -21,8 +21,8 @@ private:
 };
 
 // Beyond the original game: a line under the revive control that tells the player why
-// nothing happens while no advert is loaded ("no advert available"), empty otherwise. On an
-// object with a Text.
+// nothing happens while no advert is to be had ("no advert available"): none loaded, none on
+// screen and none loading after a shown one. Empty otherwise. On an object with a Text.
 class AdvertHint : public engine::Component {
 public:
     std::string message = "no advert available";
