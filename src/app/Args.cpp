@@ -1,11 +1,14 @@
 #include "app/Args.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "game/shared/Difficulty.h"
 
 namespace app {
 namespace {
@@ -37,6 +40,19 @@ long long Integer(const std::string& flag, const std::string& text, long long mi
     return v;
 }
 
+// 1-3 or the difficulty's name, in any case.
+int Difficulty(const std::string& flag, const std::string& text) {
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (int d = game::Simple; d <= game::Nightmare; ++d)
+        if (lower == game::DifficultyLabel(d)) return d;
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    if (auto [p, ec] = std::from_chars(text.data(), end, v); ec == std::errc() && p == end)
+        return static_cast<int>(Integer(flag, text, game::Simple, game::Nightmare));
+    throw std::invalid_argument(flag + " expects 1, 2, 3 or simple, normal, nightmare, got '" + text + "'");
+}
+
 constexpr double kMaxSeconds = 86400;       // a day of game time
 constexpr long long kMaxFrames = 100000000;  // 1e8
 
@@ -63,7 +79,7 @@ Args ParseArgs(int argc, const char* const* argv) {
         else if (f == "--offline") a.offline = true;
         else if (f == "--autopilot") a.autopilot = true;
         else if (f == "--from-menu") a.fromMenu = true;
-        else if (f == "--difficulty") a.difficulty = static_cast<int>(Integer(f, Need(i, argc, argv), 1, 3));
+        else if (f == "--difficulty") a.difficulty = Difficulty(f, Need(i, argc, argv));
         else if (f == "--record") a.record = Need(i, argc, argv);
         else if (f == "--help" || f == "-h") a.help = true;
         else if (f == "--version") a.version = true;
@@ -115,7 +131,7 @@ const char* Usage() {
            "  --autopilot           the bot plays: a level to its exit (headless: a summary line per level;\n"
            "                        non-zero exit when a level is not finished in 10 minutes of game time)\n"
            "  --from-menu           autopilot: start at the main menu and play on to the credits\n"
-           "  --difficulty D        store difficulty D (1 simple, 2 normal, 3 nightmare) before the first scene\n"
+           "  --difficulty D        store difficulty D (1 or simple, 2 or normal, 3 or nightmare) before the first scene\n"
            "  --record FILE         window: write the player's inputs, frame by frame, as a script that\n"
            "                        --headless --script FILE replays (the window then runs at 60 frames a second)\n"
            "  --version             print the version and exit\n"
