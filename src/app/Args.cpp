@@ -81,6 +81,7 @@ Args ParseArgs(int argc, const char* const* argv) {
         else if (f == "--from-menu") a.fromMenu = true;
         else if (f == "--difficulty") a.difficulty = Difficulty(f, Need(i, argc, argv));
         else if (f == "--record") a.record = Need(i, argc, argv);
+        else if (f == "--verify") a.verify = Need(i, argc, argv);
         else if (f == "--help" || f == "-h") a.help = true;
         else if (f == "--version") a.version = true;
         else throw UnknownArgument("unknown argument '" + f + "'");
@@ -96,6 +97,9 @@ Args ParseArgs(int argc, const char* const* argv) {
             if (set) throw std::invalid_argument(std::string(name) + " needs --headless");
     }
     if (a.record && a.headless) throw std::invalid_argument("--record is for the window (the headless runner replays with --script)");
+    if (a.verify && !a.headless) throw std::invalid_argument("--verify needs --headless");
+    if (a.verify && (a.autopilot || a.script || a.sceneIndex || a.sceneFile))
+        throw std::invalid_argument("--verify replays the run's own level and inputs: give no scene, script or --autopilot");
     if (a.fromMenu && !a.autopilot) throw std::invalid_argument("--from-menu needs --autopilot");
     if (a.fromMenu && (a.sceneIndex || a.sceneFile)) throw std::invalid_argument("give --from-menu or a scene, not both");
     if (a.autopilot && a.script) throw std::invalid_argument("give --autopilot or --script, not both");
@@ -112,6 +116,7 @@ const char* Usage() {
            "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--offline] [--phone] [--trace FILE]\n"
            "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n"
            "       schildwacht [--headless] --autopilot [--scene INDEX | --scene-file PATH | --from-menu] [--difficulty D]\n"
+           "       schildwacht --headless --verify RUN.json\n"
            "\n"
            "  --scene INDEX         start in the scene of the build list (0 the main menu, 1-5 the levels)\n"
            "  --scene-file PATH     start in a scene file (its assets folder is used)\n"
@@ -134,6 +139,7 @@ const char* Usage() {
            "  --difficulty D        store difficulty D (1 or simple, 2 or normal, 3 or nightmare) before the first scene\n"
            "  --record FILE         window: write the player's inputs, frame by frame, as a script that\n"
            "                        --headless --script FILE replays (the window then runs at 60 frames a second)\n"
+           "  --verify RUN.json     headless: replay a run document; prints \"verified T\" or \"rejected REASON\"\n"
            "  --version             print the version and exit\n"
            "  --help, -h            print this help and exit\n";
 }

@@ -646,6 +646,9 @@ void World::LoadSceneFileNow(const std::string& path, int buildIndex) {
         scenePath_ = path;
         SetSceneSettings(SceneLoader::Settings(*scene));
         nav_->Use(std::move(mesh));  // agents join it as they wake
+        // Each scene starts its fixed steps afresh: a level plays the same from its first
+        // frame whichever way it was reached, so a run of it replays on its own.
+        accumulator_ = 0;
     }
     if (onSceneLoaded) onSceneLoaded(buildIndex);
 }
