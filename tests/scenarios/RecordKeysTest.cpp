@@ -16,6 +16,7 @@
 
 #include "app/Args.h"
 #include "app/Windowed.h"
+#include "engine/Time.h"
 #include "engine/platform/Log.h"
 #include "support/RunBinary.h"
 #include "support/TempAssets.h"
@@ -37,8 +38,8 @@ void PushKey(SDL_Keycode key, bool down) {
 }
 
 // The windowed game in a child process (its window, SDL and stored state stay there), played
-// from another thread by key presses into SDL's event queue while it runs in real time. Which
-// frame a press lands in is up to the clock; the recording says which it was.
+// from another thread by key presses into SDL's event queue while it runs. Which frame a press
+// lands in is up to the threads; the recording says which it was.
 int RecordAWindowedRunByKeys(const std::vector<std::string>& words) {
     const pid_t child = fork();
     if (child == 0) {
@@ -58,13 +59,21 @@ int RecordAWindowedRunByKeys(const std::vector<std::string>& words) {
             std::thread keys([] {
                 using namespace std::chrono_literals;
                 for (int waited = 0; !playing && waited < 2000; ++waited) std::this_thread::sleep_for(5ms);
-                std::this_thread::sleep_for(300ms);
+                // Paced by the game's frames, not the clock: a busy machine runs the window
+                // slower than real time, and the presses must still span the same game time.
+                // (A relaxed read of the main thread's counter: only its progress matters.)
+                const auto frames = [] { return std::atomic_ref<long long>(engine::Time::frameCount).load(std::memory_order_relaxed); };
+                const auto waitFrames = [&](long long n) {
+                    const long long until = frames() + n;
+                    for (int waited = 0; frames() < until && waited < 4000; ++waited) std::this_thread::sleep_for(2ms);
+                };
+                waitFrames(18);
                 PushKey(SDLK_d, true);  // right
-                std::this_thread::sleep_for(600ms);
+                waitFrames(36);
                 PushKey(SDLK_UP, true);  // and up: a diagonal
-                std::this_thread::sleep_for(400ms);
+                waitFrames(24);
                 PushKey(SDLK_d, false);
-                std::this_thread::sleep_for(300ms);
+                waitFrames(18);
                 PushKey(SDLK_UP, false);
             });
             status = app::RunWindowedGame(args, std::string(SCHILDWACHT_SOURCE_DIR) + "/assets");
@@ -83,8 +92,8 @@ int RecordAWindowedRunByKeys(const std::vector<std::string>& words) {
 TEST(RecordKeys, AKeyDrivenWindowedRunReplaysHeadlessToAnIdenticalTrace) {
     TempAssets tmp;
     const std::string level = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/scenes/level1.json";
-    // Long enough that every press and release (1.6 s of real time from the first frame) lands
-    // inside the run however slow the machine: game time never runs ahead of real time.
+    // Long enough that every press and release (96 frames from the first one) lands inside the
+    // run's 180 frames.
     const int status = RecordAWindowedRunByKeys({"--scene-file", level, "--difficulty", "2", "--seconds", "3", "--record",
                                                  tmp.root() + "/rec.json", "--trace", tmp.root() + "/window.jsonl",
                                                  "--data-dir", tmp.root() + "/d1"});

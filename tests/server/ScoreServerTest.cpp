@@ -164,7 +164,6 @@ TEST_P(ScoreServer, EveryEndpointFromRegistrationToTheBoard) {
     ASSERT_EQ(posted, 202);
     EXPECT_EQ(pending["status"], "pending");
     const long long good = pending["id"];
-    const long long byOther = api.Post(BotRun(), other);
     std::map<long long, std::string> tampered = {{api.Post(lowered, token), "time differs: "},
                                                  {api.Post(asLevel2, token), "does not reach the exit"},
                                                  {api.Post(changed, token), "does not reach the exit"},
@@ -178,6 +177,8 @@ TEST_P(ScoreServer, EveryEndpointFromRegistrationToTheBoard) {
     EXPECT_EQ(verified["level"], 1);
     EXPECT_EQ(verified["difficulty"], 1);
     EXPECT_TRUE(verified["reason"].is_null());
+    // The same time by another player, verified after it: the tie goes to the first verified.
+    const long long byOther = api.Post(BotRun(), other);
     for (const auto& [id, reason] : tampered) {
         const json r = api.Settled(id);
         ASSERT_FALSE(r.is_null());
@@ -319,7 +320,7 @@ TEST_P(ScoreServer, NothingIsLostToAKillAndPendingRunsAreVerifiedAfterTheRestart
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ScoreServer, testing::Values(Kind::Sqlite, Kind::Postgres),
-                         [](const auto& info) { return info.param == Kind::Sqlite ? "Sqlite" : "Postgres"; });
+                         [](const auto& store) { return store.param == Kind::Sqlite ? "Sqlite" : "Postgres"; });
 
 // Two server processes on one PostgreSQL queue: every run is verified, and by one of them only.
 TEST(ScoreServerPostgres, TwoProcessesVerifyEachRunExactlyOnce) {
