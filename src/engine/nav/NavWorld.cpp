@@ -43,9 +43,10 @@ constexpr int kMaxPath = 256;
 constexpr int kMaxCorners = 32;
 constexpr size_t kSharedNearest = 16;
 // The crowd's reach in agent radii: neighbours (and separation) within kQueryRangeInRadii,
-// path shortcuts looked for within kOptimizationRangeInRadii. Smaller reaches are cheaper in a
-// dense crowd, but they change how bugs bunch up on their way to the player, and the bot's runs
-// through the levels, which hang on that, moved by far more than a few per cent.
+// path shortcuts looked for within kOptimizationRangeInRadii (unused while the visibility
+// shortcut is off). A smaller neighbour reach is cheaper in a dense crowd, but it changes how
+// bugs bunch up on their way to the player, and the bot's runs through the levels, which hang
+// on that, moved by far more than a few per cent at 4, 5 and 6 radii.
 constexpr float kQueryRangeInRadii = 8;
 constexpr float kOptimizationRangeInRadii = 30;
 
@@ -294,9 +295,11 @@ bool NavWorld::Place(NavMeshAgent& a) {
     params.separationWeight = 2;
     // No velocity-sampling avoidance: it keeps a radius from the mesh's edge, which already
     // keeps the clearance, so agents could not reach destinations on it. Separation and the
-    // crowd's overlap push keep agents apart.
-    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                         DT_CROWD_SEPARATION;
+    // crowd's overlap push keep agents apart. No visibility shortcut either: it casts a ray for
+    // every agent every step, and in the game's rooms, open floors with a few walls, it never
+    // shortened a path the corridor's own straightening had not (every level plays the same
+    // without it); the topology pass, a few agents a second, does change paths and stays.
+    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
     params.userData = &a;
     float pos[3];
     ToRecast(at, pos);
