@@ -168,7 +168,9 @@ private:
 
 // The room's bodies and agents, copied out of a running fight into a bare b2World and dtCrowd:
 // each frame the fixed steps the engine would run, one crowd update, and the agents' velocities
-// handed to their bodies. No components, no callbacks: the floor the engine can reach.
+// handed to their bodies. No components, no callbacks, and Box2D and Detour used the plain way
+// (every bullet pair through Box2D, the crowd's settings as the engine first had them): the
+// floor a naive engine would stand on.
 class Floor {
 public:
     explicit Floor(engine::World& w) : b2_(b2Vec2(0, 0)) {
@@ -219,7 +221,8 @@ public:
             p.height = 1;
             p.maxAcceleration = a->acceleration;
             p.maxSpeed = a->speed;
-            p.collisionQueryRange = p.radius * 8;  // the crowd settings the engine uses
+            // The crowd settings the engine started from, kept as they were: a fixed reference.
+            p.collisionQueryRange = p.radius * 8;
             p.pathOptimizationRange = p.radius * 30;
             p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                             DT_CROWD_SEPARATION;

@@ -90,21 +90,19 @@ void PhysicsWorld::MeetBullets() {
         for (size_t i = 0; i < n; ++i) cellItems_[cellCursor_[sweptCell_[i]]++] = static_cast<uint32_t>(i);
         const auto begin = [&](uint32_t c) { return cellStart_[c]; };
         const auto end = [&](uint32_t c) { return cellStart_[c + 1]; };
-        for (uint32_t cy = 0; cy < height; ++cy) {
-            for (uint32_t cx = 0; cx < width; ++cx) {
-                const uint32_t c = cx + cy * width;
-                for (uint32_t k = begin(c); k < end(c); ++k) {
-                    const SweptCircle& a = swept_[cellItems_[k]];
-                    for (uint32_t m = k + 1; m < end(c); ++m) MeetPair(a, swept_[cellItems_[m]]);
-                    // Half of the neighbours: each pair of cells is visited from one side only.
-                    const int around[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
-                    for (const auto& d : around) {
-                        const int nx = static_cast<int>(cx) + d[0], ny = static_cast<int>(cy) + d[1];
-                        if (nx < 0 || ny < 0 || nx >= static_cast<int>(width) || ny >= static_cast<int>(height)) continue;
-                        const uint32_t o = static_cast<uint32_t>(nx) + static_cast<uint32_t>(ny) * width;
-                        for (uint32_t m = begin(o); m < end(o); ++m) MeetPair(a, swept_[cellItems_[m]]);
-                    }
-                }
+        // Cell by cell through the sorted items, so empty cells cost nothing.
+        const int around[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
+        for (uint32_t k = 0; k < n; ++k) {
+            const SweptCircle& a = swept_[cellItems_[k]];
+            const uint32_t c = sweptCell_[cellItems_[k]];
+            for (uint32_t m = k + 1; m < end(c); ++m) MeetPair(a, swept_[cellItems_[m]]);
+            // Half of the neighbours: each pair of cells is visited from one side only.
+            const int cx = static_cast<int>(c % width), cy = static_cast<int>(c / width);
+            for (const auto& d : around) {
+                const int nx = cx + d[0], ny = cy + d[1];
+                if (ny < 0 || nx >= static_cast<int>(width) || ny >= static_cast<int>(height)) continue;
+                const uint32_t o = static_cast<uint32_t>(nx) + static_cast<uint32_t>(ny) * width;
+                for (uint32_t m = begin(o); m < end(o); ++m) MeetPair(a, swept_[cellItems_[m]]);
             }
         }
     }
