@@ -15,13 +15,15 @@ namespace {
 
 World* g_current = nullptr;
 
+// Never destroyed: a handle kept in another static (a service's advert overlay, say) may still
+// be read while the process exits, after a table of this file would have gone.
 HandleTable<GameObject>& ObjectTable() {
-    static HandleTable<GameObject> t;
-    return t;
+    static auto* t = new HandleTable<GameObject>;
+    return *t;
 }
 HandleTable<Component>& ComponentTable() {
-    static HandleTable<Component> t;
-    return t;
+    static auto* t = new HandleTable<Component>;
+    return *t;
 }
 
 // A pass's working list on loan from a list the world keeps for its room: empty on the way in,
