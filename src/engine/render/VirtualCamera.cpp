@@ -53,15 +53,19 @@ void VirtualCamera::Track() {
     base_ = base;
     const Vec2 offset = centre - base;
     const float zoom = half - size;
-    if (!placed_ || settleTime <= 0) {
+    if (!placed_ || settleSpeed <= 0) {
         shownOffset_ = offset;
         shownZoom_ = zoom;
         placed_ = true;
-    } else {
-        const float a = 1 - std::exp(-Time::deltaTime / settleTime);
-        shownOffset_ = Lerp(shownOffset_, offset, a);
-        shownZoom_ += (zoom - shownZoom_) * a;
+        return;
     }
+    // At most settleSpeed a second: a jump glides, while a change as fast as the player walks is
+    // followed at once, so a threat the camera steps around does not lag under a control.
+    const float step = settleSpeed * Time::deltaTime;
+    const Vec2 d = offset - shownOffset_;
+    const float len = std::sqrt(d.x * d.x + d.y * d.y);
+    shownOffset_ = len <= step ? offset : shownOffset_ + d * (step / len);
+    shownZoom_ += std::clamp(zoom - shownZoom_, -step, step);
 }
 
 void VirtualCamera::Reflect(Type<VirtualCamera>& t) {
@@ -70,7 +74,7 @@ void VirtualCamera::Reflect(Type<VirtualCamera>& t) {
         .field("size", &VirtualCamera::size)
         .field("followOffset", &VirtualCamera::followOffset)
         .field("frame", &VirtualCamera::frame)
-        .field("settleTime", &VirtualCamera::settleTime);
+        .field("settleSpeed", &VirtualCamera::settleSpeed);
 }
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 // The highest priority among the active ones is live; among equals, the one raised last.
 // What the camera aims at (its position) is shown at the centre of the play view, the part of
 // the output no control or HUD covers; a camera with a `frame` zooms out until that area,
-// centred on it, fits the play view. Changes of the play view are glided over `settleTime`.
+// centred on it, fits the play view. What the play view changes glides at `settleSpeed`.
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -20,7 +20,7 @@ public:
     float size = 5;             // orthographic half-height while live
     Vec2 followOffset{};
     Vec2 frame{};             // world area that must show whole inside the play view; 0: none
-    float settleTime = 0.2f;  // seconds
+    float settleSpeed = 30;   // world units a second; 0: at once
 
     // Where the main camera is centred and its half-height while this one is live.
     Vec2 ViewCentre() const { return placed_ ? base_ + shownOffset_ : transform().position(); }
