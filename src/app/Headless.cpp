@@ -16,6 +16,7 @@
 #include "engine/Reflection.h"
 #include "backend/sdl/SdlRenderer.h"
 #include "engine/World.h"
+#include "engine/render/Camera.h"
 #include "engine/render/CameraDirector.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
@@ -151,6 +152,8 @@ private:
         // Same output size as the default window (or the phone-like one with --phone), so
         // layouts and screenshots match the game.
         const float width = args_.phone ? kPhoneWidth : kWidth;
+        // Cameras frame into what the UI leaves clear at this size from the first frame on.
+        engine::Camera::SetOutputSize({width, kHeight});
         if (args_.screenshot) {
             offscreen_ = std::make_unique<engine::sdl::OffscreenRenderer>(width, kHeight);
             renderer_ = offscreen_.get();

@@ -83,7 +83,7 @@ TEST(ReviveRoad, MenuSettingsLevelDeathAdvertReviveExitAndBestTime) {
     const auto ms = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(static_cast<float>(best)) * 1000));
     const std::string shown = engine::platform::LocalGamesService::FormatTime(ms);
     const json& last = watches.back();
-    EXPECT_EQ(last["MainMenu/LVPanel/Box/Level2/Label:Text.text"], "Level 2\nbest time\n" + shown);
+    EXPECT_EQ(last["MainMenu/LVPanel/Box/Level2/Label:Text.text"], "Level 2\nCrossfire\nBest time\n" + shown);
     EXPECT_EQ(last["LeaderboardScreen/Panel/Time:Text.text"], "Best time  " + shown);
     const json games = json::parse(ReadFile(data + "/games.json"));
     EXPECT_EQ(games["leaderboards"]["schildwacht.leaderboard.level2"], ms);

@@ -54,7 +54,7 @@ void CameraDirector::Step(World& world, float dt) {
     }
 
     Vec2 centre = best->ViewCentre();
-    float size = best->size;
+    float size = best->ViewSize();
     if (blending_) {
         if (elapsed_ >= blendTime) {
             blending_ = false;

@@ -9,9 +9,10 @@
 namespace game {
 
 std::string BestTimeLabel::Label() const {
-    const std::string name = title.empty() ? "Level " + std::to_string(level) : title;
+    std::string head = title.empty() ? "Level " + std::to_string(level) : title;
+    if (!name.empty()) head += "\n" + name;
     const auto ms = LeaderboardsManager::ToMilliseconds(engine::PlayerPrefs::GetFloat(LevelKey(kHighscorePrefix, level)));
-    return name + "\n" + (ms ? "best time\n" + engine::platform::LocalGamesService::FormatTime(*ms) : "no time yet");
+    return head + "\n" + (ms ? "Best time\n" + engine::platform::LocalGamesService::FormatTime(*ms) : "No time yet");
 }
 
 void BestTimeLabel::Refresh() {
@@ -19,7 +20,7 @@ void BestTimeLabel::Refresh() {
 }
 
 void BestTimeLabel::Reflect(engine::Type<BestTimeLabel>& t) {
-    t.field("level", &BestTimeLabel::level).field("title", &BestTimeLabel::title);
+    t.field("level", &BestTimeLabel::level).field("title", &BestTimeLabel::title).field("name", &BestTimeLabel::name);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "game/flow/LevelCompleteCard.h"
 #include "game/flow/LiveServices.h"
 #include "game/flow/Timer_.h"
 #include "game/services/Audio_Manager.h"
@@ -25,9 +26,13 @@ void Levelloader::StartSceneTransition(int LV) {
     // Only a level has a clock; the menu's Play saves nothing.
     Timer_* timer = engine::FindFirst<Timer_>();
     if (!timer) return;
+    // Read before the save, for the card's "new best"; reading stores nothing.
+    const float bestBefore = current >= 0 ? engine::PlayerPrefs::GetFloat(LevelKey(kHighscorePrefix, current)) : 0;
     timer->SaveTime();
     if (current >= 0) engine::PlayerPrefs::SetInt(LevelKey(kIsDonePrefix, current), 1);
     ReportFinishedLevels();
+    // After everything is stored: the card only reads it.
+    if (auto* card = GetComponent<LevelCompleteCard>()) card->Show(timer->saveTime, bestBefore);
 }
 
 void Levelloader::StartSceneTransitionButton(int LV) {

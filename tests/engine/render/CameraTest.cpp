@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "engine/render/CameraConfiner.h"
 #include "engine/render/CameraDirector.h"
+#include "engine/render/PlayView.h"
 #include "engine/render/VirtualCamera.h"
 
 namespace {
@@ -289,6 +290,50 @@ TEST_F(ConfinedFollow, UsesTheOutputAspect) {
 TEST_F(ConfinedFollow, ADisabledConfinerLetsTheCameraFollow) {
     confiner->enabled = false;
     EXPECT_EQ(At({-19, 9}), Vec2(-19, 9));
+}
+
+// With a column of controls on the right, the play view is the rest: a camera's aim shows at its
+// centre, a framed area zooms out until it fits it, and a confiner stops the play view at the
+// bounds. Without insets everything is as on the whole output.
+TEST_F(ConfinedFollow, FramesIntoThePlayViewLeftClearByTheInsets) {
+    const int owner = 0;
+    engine::PlayView::SetInsets(&owner, {1280, 720}, {{960, 0, 320, 720}});
+    struct Restore {
+        const void* o;
+        ~Restore() { engine::PlayView::RemoveInsets(o); }
+    } restore{&owner};
+    const engine::PlayView pv = engine::PlayView::Current({1280, 720});
+    EXPECT_EQ(pv.view.x, 0);
+    EXPECT_EQ(pv.view.w, 960) << "the largest clear rectangle";
+
+    // Follow: the target at the play view's centre (480 px from the left, 160 px left of the
+    // output's centre, at 72 px per unit).
+    Vec2 got = At({0, 0});
+    EXPECT_NEAR(got.x, 160.0f / 72, 1e-4);
+    EXPECT_NEAR(got.y, 0, 1e-4);
+    // Near the east bound the play view, not the output, stops at it: the edge sits at 960 px.
+    got = At({39, 0});
+    engine::CameraView v = camera->view();
+    EXPECT_NEAR(v.WorldToScreen({40, 0}).x, 960, 1e-2);
+
+    // A framed camera zooms out until its frame fits the play view, never in.
+    VirtualCamera* full = Vcam("Full", {100, 0}, 2, 5);
+    full->frame = {24, 6};
+    Frames(1);
+    EXPECT_NEAR(camera->orthographicSize, 720.0f / 2 / (960.0f / 24), 1e-3) << "the width decides";
+    v = camera->view();
+    EXPECT_NEAR(v.WorldToScreen({88, 0}).x, 0, 1e-2);
+    EXPECT_NEAR(v.WorldToScreen({112, 0}).x, 960, 1e-2);
+    full->frame = {2, 2};
+    Frames(1);
+    EXPECT_GT(camera->orthographicSize, 2.5f) << "a change of zoom glides";
+    Frames(2);
+    EXPECT_NEAR(camera->orthographicSize, 2, 1e-4) << "a small frame keeps the camera's own size";
+
+    engine::PlayView::RemoveInsets(&owner);
+    full->Priority = 0;
+    Frames(1);
+    EXPECT_EQ(At({0, 0}), Vec2(0, 0)) << "no insets: the whole output";
 }
 
 }  // namespace

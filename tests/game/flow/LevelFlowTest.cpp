@@ -1,6 +1,7 @@
 // Level progression: the exit, the fade, the level clock, best times and Play.
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Animator.h"
+#include "engine/ui/Text.h"
 #include "game/flow/DiedMenu.h"
 #include "game/flow/Levelloader.h"
 #include "game/flow/PauseMenu.h"
@@ -221,4 +222,53 @@ TEST_F(LevelFlow, ThePauseOpenedDuringAFadeCanBeClosedByTouchAndTheFadeGoesOn) {
     EXPECT_FALSE(Object("PauseMenu/PauseUI")->activeSelf());
     Seconds(0.4f);
     EXPECT_EQ(Scene(), 3);
+}
+
+// The card over the exit's fade: this run's time, the best time after it, "New best!" only when
+// this run set it; and it leaves the stored keys as the exit writes them.
+TEST_F(LevelFlow, TheExitShowsTheLevelTimeTheBestAndANewBestOverTheFade) {
+    struct Case {
+        float storedBest, time;
+        const char *shownTime, *shownBest;
+        bool newBest;
+    };
+    for (const Case c : {Case{0, 42.5f, "Time  0:42.500", "Best time  0:42.500", true},
+                         Case{42.5f, 50, "Time  0:50.000", "Best time  0:42.500", false},
+                         Case{42.5f, 40.25f, "Time  0:40.250", "Best time  0:40.250", true},
+                         Case{42.5f, 42.5f, "Time  0:42.500", "Best time  0:42.500", false}}) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.storedBest << ", finished in " << c.time);
+        Level(3);
+        EXPECT_FALSE(Object("FadeOverlay/Card")->activeSelf()) << "hidden while the level runs";
+        if (c.storedBest != 0) PlayerPrefs::SetFloat("Highscore3", c.storedBest);
+        Timer()->time = c.time;
+        const nlohmann::json before = PlayerPrefs::Snapshot();
+        EnterExit();
+        EXPECT_TRUE(Object("FadeOverlay/Card")->activeInHierarchy());
+        EXPECT_EQ(Get<engine::ui::Text>("FadeOverlay/Card/Time")->text, c.shownTime);
+        EXPECT_EQ(Get<engine::ui::Text>("FadeOverlay/Card/Best")->text, c.shownBest);
+        EXPECT_EQ(Object("FadeOverlay/Card/NewBest")->activeInHierarchy(), c.newBest);
+        // What the exit stores, card or no card: the level's keys, nothing else.
+        nlohmann::json expected = before;
+        expected["CurrentLevel"] = 4;
+        expected["isDone3"] = 1;
+        expected["Highscore3"] = c.newBest ? c.time : c.storedBest;
+        EXPECT_EQ(PlayerPrefs::Snapshot(), expected);
+        Seconds(kFade - 0.1f);
+        EXPECT_TRUE(Object("FadeOverlay/Card")->activeInHierarchy()) << "it stays for the whole fade";
+        Seconds(0.15f);
+        EXPECT_EQ(Scene(), 4);
+        TearDown();
+    }
+}
+
+TEST_F(LevelFlow, NoCardForAButtonTransitionOrARunOutsideTheBuild) {
+    Level(2);
+    Loader()->StartSceneTransitionButton(0);
+    Frames(1);
+    EXPECT_FALSE(Object("FadeOverlay/Card")->activeInHierarchy()) << "leaving by a button finishes nothing";
+    TearDown();
+    Level(-1);
+    Timer()->time = 10;
+    EnterExit();
+    EXPECT_FALSE(Object("FadeOverlay/Card")->activeInHierarchy()) << "a scene opened by path is no level";
 }

@@ -187,13 +187,16 @@ TEST_F(MainMenu, ALevelButtonShowsItsStoredBestTime) {
     Start();
     game::BestTimeLabel label;
     label.level = 3;
-    EXPECT_EQ(label.Label(), "Level 3\nno time yet");
+    EXPECT_EQ(label.Label(), "Level 3\nNo time yet");
     PlayerPrefs::SetFloat("Highscore3", 65.25f);
-    EXPECT_EQ(label.Label(), "Level 3\nbest time\n1:05.250");
+    EXPECT_EQ(label.Label(), "Level 3\nBest time\n1:05.250");
+    label.name = "Long Sight";
+    EXPECT_EQ(label.Label(), "Level 3\nLong Sight\nBest time\n1:05.250") << "the name beside the time";
+    label.name.clear();
     label.title = "The Boss";
     label.level = 5;
     PlayerPrefs::SetFloat("Highscore5", 0.0625f);
-    EXPECT_EQ(label.Label(), "The Boss\nbest time\n0:00.062");
+    EXPECT_EQ(label.Label(), "The Boss\nBest time\n0:00.062");
 }
 
 }  // namespace
