@@ -34,6 +34,11 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+ReplacedListener& Replaced() {
+    static ReplacedListener listener;
+    return listener;
+}
+
 }  // namespace
 
 bool ReplaceFileSafely(const fs::path& file, const std::string& text, std::string& error) {
@@ -60,6 +65,7 @@ bool ReplaceFileSafely(const fs::path& file, const std::string& text, std::strin
         return false;
     }
     SyncDirectory(file.parent_path());  // makes the rename itself durable
+    if (const ReplacedListener& told = Replaced()) told(file);
     return true;
 }
 
@@ -103,6 +109,8 @@ std::optional<fs::path> MoveDamagedAside(const fs::path& file, std::string& erro
     error = "no free name for the damaged copy";
     return std::nullopt;
 }
+
+void SetReplacedListener(ReplacedListener listener) { Replaced() = std::move(listener); }
 
 std::optional<std::string> ReadWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -3,6 +3,7 @@
 // local services' own files: temporary file, flush, rename; a damaged file is moved aside,
 // never written over.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,5 +26,10 @@ std::optional<std::filesystem::path> MoveDamagedAside(const std::filesystem::pat
 
 // The whole file; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+
+// Told of every file ReplaceFileSafely has put in place, after the rename: a host whose files
+// live in memory (the web build's page storage) persists them then. One listener; empty for none.
+using ReplacedListener = std::function<void(const std::filesystem::path& file)>;
+void SetReplacedListener(ReplacedListener listener);
 
 }  // namespace engine::platform
