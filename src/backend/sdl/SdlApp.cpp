@@ -25,6 +25,9 @@
 #include "engine/render/CameraDirector.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UISystem.h"
+#ifdef __EMSCRIPTEN__
+#include "backend/web/WebHost.h"
+#endif
 
 namespace engine::sdl {
 namespace {
@@ -33,6 +36,12 @@ namespace {
 const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 
 constexpr double kFallbackFrameSeconds = 1.0 / 60.0;  // pacing when the renderer has no vsync
+// A web page's loop is called once per animation frame: waiting in it would stall the page.
+#ifdef __EMSCRIPTEN__
+constexpr bool kPagePaced = true;
+#else
+constexpr bool kPagePaced = false;
+#endif
 
 void Fail(const std::string& why) { std::fprintf(stderr, "schildwacht: %s\n", why.c_str()); }
 
@@ -155,57 +164,72 @@ public:
     Loop(Window& window, World& world, SdlInput& input, double fixed, std::function<bool()> finished)
         : window_(window), world_(world), input_(input), fixed_(fixed), finished_(std::move(finished)) {}
 
+    // The native loop; in a web page the browser calls Turn once per animation frame instead.
     void Run() {
+#ifdef __EMSCRIPTEN__
+        web::RunEveryFrame([this] { return Turn(); });
+#else
+        while (Turn()) {
+        }
+#endif
+    }
+
+    // One turn of the loop: the events so far, then the world frames real time has covered.
+    // False once the loop has ended. Paced by the display (vsync, a page's animation frames)
+    // or else by waiting here.
+    bool Turn() {
+        if (!started_) {
+            started_ = true;
+            last_ = SDL_GetPerformanceCounter();
+        }
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        Uint64 last = SDL_GetPerformanceCounter();
-        bool framed = true;
-        while (running_) {
-            // Edges (a key or button going down) last until a world frame has seen them, so a
-            // press made while the game is held is not lost.
-            if (framed) input_.BeginFrame();
-            framed = false;
-            input_.SetViewport(window_.WindowPoints(), window_.OutputPixels());
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) Handle(e);
-            if (!running_) break;
+        // Edges (a key or button going down) last until a world frame has seen them, so a
+        // press made while the game is held is not lost.
+        if (framed_) input_.BeginFrame();
+        framed_ = false;
+        input_.SetViewport(window_.WindowPoints(), window_.OutputPixels());
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Handle(e);
+        if (!running_) return false;
+        Hold(ShouldHold());  // the host may hold the game without a window event
 
-            if (holding_) {
-                // No world frames and no time: wait for the window to come back, drawing the
-                // held picture again when the system asks for it.
-                if (redraw_ && world_.hooks.render) world_.hooks.render();
-                redraw_ = false;
-                SDL_WaitEventTimeout(nullptr, 100);
-                last = SDL_GetPerformanceCounter();
-                continue;
-            }
+        if (holding_) {
+            // No world frames and no time: wait for the window to come back, drawing the
+            // held picture again when the system asks for it.
+            if (redraw_ && world_.hooks.render) world_.hooks.render();
+            redraw_ = false;
+            if (!kPagePaced) SDL_WaitEventTimeout(nullptr, 100);
+            last_ = SDL_GetPerformanceCounter();
+            return true;
+        }
 
-            const Uint64 now = SDL_GetPerformanceCounter();
-            double dt = static_cast<double>(now - last) / frequency;
-            last = now;
-            dt = std::min(dt, static_cast<double>(Time::maximumDeltaTime));
-            if (fixed_ > 0) {
-                // Whole frames of the fixed length; what is left waits for the next turn.
-                owed_ = std::min(owed_ + dt, 4 * fixed_);
-                for (int n = 0; owed_ >= fixed_ && running_; ++n) {
-                    owed_ -= fixed_;
-                    world_.Frame(static_cast<float>(fixed_));
-                    framed = true;
-                    if (finished_ && finished_()) running_ = false;
-                }
-                // Nothing drawn this turn: no vsync wait either, so do not spin.
-                if (!framed) SDL_Delay(1);
-            } else {
-                world_.Frame(static_cast<float>(dt));
-                framed = true;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last_) / frequency;
+        last_ = now;
+        dt = std::min(dt, static_cast<double>(Time::maximumDeltaTime));
+        if (fixed_ > 0) {
+            // Whole frames of the fixed length; what is left waits for the next turn.
+            owed_ = std::min(owed_ + dt, 4 * fixed_);
+            for (int n = 0; owed_ >= fixed_ && running_; ++n) {
+                owed_ -= fixed_;
+                world_.Frame(static_cast<float>(fixed_));
+                framed_ = true;
                 if (finished_ && finished_()) running_ = false;
             }
-
-            if (!window_.vsync()) {
-                const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-                if (spent < kFallbackFrameSeconds)
-                    SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
-            }
+            // Nothing drawn this turn: no vsync wait either, so do not spin.
+            if (!framed_ && !kPagePaced) SDL_Delay(1);
+        } else {
+            world_.Frame(static_cast<float>(dt));
+            framed_ = true;
+            if (finished_ && finished_()) running_ = false;
         }
+
+        if (!window_.vsync() && !kPagePaced) {
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            if (spent < kFallbackFrameSeconds)
+                SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
+        }
+        return running_;
     }
 
 private:
@@ -232,7 +256,7 @@ private:
                     case SDL_WINDOWEVENT_SIZE_CHANGED: redraw_ = true; break;
                     default: break;
                 }
-                Hold(!focused_ || minimized_);
+                Hold(ShouldHold());
                 break;
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:
@@ -242,6 +266,13 @@ private:
                 break;
         }
         input_.Handle(e);
+    }
+
+    bool ShouldHold() const {
+#ifdef __EMSCRIPTEN__
+        if (web::PageHolds()) return true;
+#endif
+        return !focused_ || minimized_;
     }
 
     void Hold(bool hold) {
@@ -261,20 +292,37 @@ private:
     bool redraw_ = false;
     double fixed_ = 0;
     double owed_ = 0;
+    bool started_ = false;
+    bool framed_ = true;
+    Uint64 last_ = 0;
     std::function<bool()> finished_;
 };
 
-int RunWorld(const AppOptions& o, Window& window) {
-    World world(o.assetRoot);
-    SdlRenderer renderer(window.renderer());
+// What the loop's frames use. On the heap: a page's loop outlives the call that starts it (the
+// call unwinds to the browser, which frees the C stack under it).
+struct Session {
+    Session(const AppOptions& options, Window& window)
+        : o(options), world(o.assetRoot), renderer(window.renderer()), density(window.window(), window.renderer()) {}
+    const AppOptions o;
+    World world;
+    SdlRenderer renderer;
     SdlInput input;
     ui::UISystem ui;
     // Touch controls take their physical size from the display the window is on.
-    const SdlPixelDensity density(window.window(), window.renderer());
-    platform::SetPixelDensity(&density);
-    struct Unset {
-        ~Unset() { platform::SetPixelDensity(nullptr); }
-    } unset;
+    SdlPixelDensity density;
+    bool presented = false;
+    ~Session() { platform::SetPixelDensity(nullptr); }
+};
+
+int RunWorld(const AppOptions& options, Window& window) {
+    auto session = std::make_unique<Session>(options, window);
+    platform::SetPixelDensity(&session->density);
+    const AppOptions& o = session->o;
+    World& world = session->world;
+    SdlRenderer& renderer = session->renderer;
+    SdlInput& input = session->input;
+    ui::UISystem& ui = session->ui;
+    bool& presented = session->presented;
     world.hooks.input = [&] {
         if (o.beforeInput) o.beforeInput(world);
         ui.ProcessInput(world, renderer);
@@ -282,7 +330,6 @@ int RunWorld(const AppOptions& o, Window& window) {
     };
     if (o.onSceneLoaded) world.onSceneLoaded = [&](int index) { o.onSceneLoaded(world, index); };
     world.hooks.cameras = [&] { CameraDirector::UpdateAll(world); };
-    bool presented = false;
     world.hooks.render = [&] {
         RenderSystem::Draw(world, renderer);  // clears to the camera's background first
         ui.Draw(world, renderer);
@@ -306,7 +353,18 @@ int RunWorld(const AppOptions& o, Window& window) {
         Fail(e.what());
         return 1;
     }
-    Loop(window, world, input, o.fixedFrameTime, o.finished).Run();
+    // A page steps at the frame time a recording of the native window has, whatever the
+    // display's rate, so what is played there replays frame for frame.
+    const double fixed = kPagePaced && o.fixedFrameTime <= 0 ? kFallbackFrameSeconds : o.fixedFrameTime;
+    auto loop = std::make_unique<Loop>(window, world, input, fixed, o.finished);
+#ifdef __EMSCRIPTEN__
+    web::Watch(world);
+    // The page keeps both until it is closed.
+    session.release();
+    loop.release()->Run();  // does not return
+#else
+    loop->Run();
+#endif
     if (o.onEnd) o.onEnd(world);
     return 0;
 }
@@ -359,6 +417,9 @@ int RunWindowed(const AppOptions& o) {
         SDL_Quit();
         return 1;
     }
+#ifdef __EMSCRIPTEN__
+    web::Start();  // before the first save: each is persisted in the page's storage
+#endif
     // Only now: a run that cannot show anything touches no stored file.
     OpenPrefs(o);
     if (o.difficulty) {

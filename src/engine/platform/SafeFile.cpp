@@ -66,6 +66,11 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+ReplacedListener& Replaced() {
+    static ReplacedListener listener;
+    return listener;
+}
+
 }  // namespace
 
 bool ReplaceFileSafely(const fs::path& file, const std::string& text, std::string& error) {
@@ -92,6 +97,7 @@ bool ReplaceFileSafely(const fs::path& file, const std::string& text, std::strin
         return false;
     }
     SyncDirectory(file.parent_path());  // makes the rename itself durable
+    if (const ReplacedListener& told = Replaced()) told(file);
     return true;
 }
 
@@ -135,6 +141,8 @@ std::optional<fs::path> MoveDamagedAside(const fs::path& file, std::string& erro
     error = "no free name for the damaged copy";
     return std::nullopt;
 }
+
+void SetReplacedListener(ReplacedListener listener) { Replaced() = std::move(listener); }
 
 std::optional<std::string> ReadWholeFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -4,6 +4,7 @@
 // written over; something other than a file in the file's place is left alone.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,5 +65,10 @@ std::string JoinFaults(const std::vector<std::string>& faults);
 // set). Returns the one it replaces; nullptr restores ::fsync.
 using FileSync = int (*)(int fd);
 FileSync SetFileSyncForTesting(FileSync sync);
+
+// Told of every file ReplaceFileSafely has put in place, after the rename: a host whose files
+// live in memory (the web build's page storage) persists them then. One listener; empty for none.
+using ReplacedListener = std::function<void(const std::filesystem::path& file)>;
+void SetReplacedListener(ReplacedListener listener);
 
 }  // namespace engine::platform
