@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         args.sceneFile = (r / "scenes" / "script-scene.json").string();
         args.frames = 1;
         if (app::RunHeadless(args, r.string()) != 0) {
-            std::fprintf(stderr, "fuzz_script: the harness's scene does not load; rebuild build-fuzz\n");
+            std::fprintf(stderr, "fuzz_script: the harness's scene does not load; rebuild build-asan\n");
             std::abort();
         }
         return r;
