@@ -187,6 +187,7 @@ void OnlineGamesService::Authenticate(SignInInteractivity, std::function<void(Si
     if (signedIn()) {
         if (!wantedName_.empty() && wantedName_ != name_) Rename(wantedName_);
         if (callback) callback(SignInStatus::Success);
+        SendNext();  // what an earlier run left queued
         return;
     }
     if (callback) waiting_.push_back(std::move(callback));
