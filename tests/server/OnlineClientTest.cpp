@@ -214,15 +214,20 @@ TEST_F(OnlineClient, RunsMadeWhileTheServerIsAwayAreSentWhenItIsBack) {
     const int port = server_support::FreePort();
     KeepBotRun();
     {
+        auto server = StartServer(port);
         auto games = Service(port);
-        std::optional<SignInStatus> status;
-        games->Authenticate(SignInInteractivity::CanPromptAlways, [&](SignInStatus s) { status = s; });
+        games->Authenticate(SignInInteractivity::CanPromptAlways, nullptr);
+        ASSERT_TRUE(PumpUntil(*games, [&] { return games->signedIn() && games->idle(); }));
+        server.reset();  // the server goes away
         games->ReportScore(BotRun()["timeMs"], kBoard1, nullptr);
-        ASSERT_TRUE(PumpUntil(*games, [&] { return status.has_value(); }));
-        EXPECT_EQ(*status, SignInStatus::NetworkError);
+        // Tried and tried again while it is away (every 0.2 s here): the run stays queued.
+        for (int i = 0; i < 50; ++i) {
+            games->Pump(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         EXPECT_EQ(games->queuedRuns(), 1u);
     }
-    // The game was closed meanwhile: the run waits on disk.
+    // The game was closed meanwhile, and the run left its replays folder: it waits on disk.
     fs::remove_all(data_ + "/replays");
     auto games = Service(port);
     EXPECT_EQ(games->queuedRuns(), 1u);
@@ -278,7 +283,7 @@ TEST(WindowRuns, AWatchedRunReachesTheExitAndLeavesTheViewersSaveAsItWas) {
 // The bot plays level 1 in the window (about 50 s): its run is kept and verifies headless.
 TEST(WindowRuns, ALevelFinishedInTheWindowKeepsARunThatVerifies) {
     const std::string dir = server_support::TempFolder("client-window");
-    const auto r = RunWindow({"--autopilot", "--scene", "1", "--difficulty", "1", "--data-dir", dir});
+    const auto r = RunWindow({"--autopilot", "--scene", "1", "--difficulty", "1", "--seconds", "50", "--data-dir", dir});
     ASSERT_EQ(r.status, 0) << r.output;
     std::vector<fs::path> runs;
     if (fs::exists(dir + "/replays"))
