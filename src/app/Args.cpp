@@ -82,6 +82,8 @@ Args ParseArgs(int argc, const char* const* argv) {
         else if (f == "--difficulty") a.difficulty = Difficulty(f, Need(i, argc, argv));
         else if (f == "--record") a.record = Need(i, argc, argv);
         else if (f == "--verify") a.verify = Need(i, argc, argv);
+        else if (f == "--watch") a.watch = Need(i, argc, argv);
+        else if (f == "--player-name") a.playerName = Need(i, argc, argv);
         else if (f == "--help" || f == "-h") a.help = true;
         else if (f == "--version") a.version = true;
         else throw UnknownArgument("unknown argument '" + f + "'");
@@ -100,6 +102,9 @@ Args ParseArgs(int argc, const char* const* argv) {
     if (a.verify && !a.headless) throw std::invalid_argument("--verify needs --headless");
     if (a.verify && (a.autopilot || a.script || a.sceneIndex || a.sceneFile))
         throw std::invalid_argument("--verify replays the run's own level and inputs: give no scene, script or --autopilot");
+    if (a.watch && a.headless) throw std::invalid_argument("--watch is for the window (--headless --verify replays a run)");
+    if (a.watch && (a.autopilot || a.record || a.sceneIndex || a.sceneFile))
+        throw std::invalid_argument("--watch plays the run's own level and inputs: give no scene, --record or --autopilot");
     if (a.fromMenu && !a.autopilot) throw std::invalid_argument("--from-menu needs --autopilot");
     if (a.fromMenu && (a.sceneIndex || a.sceneFile)) throw std::invalid_argument("give --from-menu or a scene, not both");
     if (a.autopilot && a.script) throw std::invalid_argument("give --autopilot or --script, not both");
@@ -117,6 +122,7 @@ const char* Usage() {
            "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n"
            "       schildwacht [--headless] --autopilot [--scene INDEX | --scene-file PATH | --from-menu] [--difficulty D]\n"
            "       schildwacht --headless --verify RUN.json\n"
+           "       schildwacht --watch RUN.json\n"
            "\n"
            "  --scene INDEX         start in the scene of the build list (0 the main menu, 1-5 the levels)\n"
            "  --scene-file PATH     start in a scene file (its assets folder is used)\n"
@@ -140,6 +146,8 @@ const char* Usage() {
            "  --record FILE         window: write the player's inputs, frame by frame, as a script that\n"
            "                        --headless --script FILE replays (the window then runs at 60 frames a second)\n"
            "  --verify RUN.json     headless: replay a run document; prints \"verified T\" or \"rejected REASON\"\n"
+           "  --watch RUN.json      window: play a run document (nothing is saved or posted)\n"
+           "  --player-name NAME    the name on the score server's boards (when one is configured)\n"
            "  --version             print the version and exit\n"
            "  --help, -h            print this help and exit\n";
 }

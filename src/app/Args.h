@@ -27,6 +27,8 @@ struct Args {
     std::optional<int> difficulty;      // stored as a saved game would, before the first scene
     std::optional<std::string> record;  // window: write the player's inputs as a replay script
     std::optional<std::string> verify;  // headless: replay a run document and judge its time
+    std::optional<std::string> watch;   // window: play a run document, saving nothing
+    std::optional<std::string> playerName;  // the score server's name to sign in under or rename to
     bool summaries = true;              // autopilot: print the summary lines (benchmarks do not)
     bool help = false;
     bool version = false;

@@ -4,19 +4,31 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 #include <vector>
 
 #include "app/Actions.h"
 #include "app/PathAccess.h"
+#include "app/RunDocument.h"
+#include "app/Script.h"
 #include "app/Trace.h"
 #include "app/autopilot/Autopilot.h"
 #include "backend/sdl/SdlApp.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/io/Json.h"
+#include "engine/platform/Input.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/OnlineGamesService.h"
+#include "engine/platform/OpenUrl.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/Services.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
+#include "game/flow/LiveServices.h"
+#include "game/flow/Timer_.h"
+#include "game/services/LeaderboardsManager.h"
 
 namespace app {
 namespace {
@@ -39,6 +51,30 @@ engine::Vec2 StickReading(engine::World& w) {
     return stick && o->activeInHierarchy() ? stick->Direction() : engine::Vec2{};
 }
 
+// A listed run chosen on the online leaderboard screen: played by a second window of the game,
+// which keeps nothing, while this one waits where it was.
+void WatchInAnotherWindow(const std::string& document, const std::string& assetRoot) {
+    static int watched = 0;
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("schildwacht-watch-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(++watched) + ".json");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << document;
+    out.close();
+    if (!out) {
+        engine::log::Error("Cannot write the replay to watch to " + file.string());
+        return;
+    }
+    engine::platform::SpawnDetached({"/proc/self/exe", "--watch", file.string(), "--assets", assetRoot});
+}
+
+// The level's time once its exit stored it, to the millisecond as the leaderboards take it.
+std::optional<std::int64_t> ExitTime(engine::World& w, int level) {
+    auto* timer = engine::FindFirst<game::Timer_>();
+    if (!timer || timer->saveTime == 0.0f || w.activeSceneIndex() != level) return std::nullopt;
+    return game::LeaderboardsManager::ToMilliseconds(timer->saveTime);
+}
+
 }  // namespace
 
 int RunWindowedGame(const Args& args, const std::string& assetRoot) {
@@ -51,13 +87,31 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     window.fullscreen = args.fullscreen;
     window.offline = args.offline;
     window.difficulty = args.difficulty;
-    const bool extras = args.autopilot || args.record || args.trace || args.seconds;
-    if (!extras) return engine::sdl::RunWindowed(window);
+    window.playerName = args.playerName.value_or("");
 
-    // A fixed frame time, not a recorded one per frame: regeneration, timers, the crowd and
-    // input timing all follow the frame time, so only equal frames replay to the same game,
-    // and the headless runner already plays at a fixed frame time.
+    // A fixed frame time, not the display's: regeneration, timers, the crowd and input timing
+    // all follow the frame time, so only equal frames replay to the same game, and the
+    // headless runner (and the score server's verifier) plays at this frame time. Every run
+    // made in the window can then be replayed.
     window.fixedFrameTime = kFrameTime;
+
+    // --watch: the run's level at its difficulty, as a fresh install would play it, with the
+    // run's inputs; preferences in memory, so the viewer's save is never touched.
+    std::optional<RunDocument> watchedRun;
+    Script watched;
+    if (args.watch) {
+        try {
+            watchedRun = ParseRunDocument(engine::ParseJson(engine::ReadDataFile(*args.watch), *args.watch));
+            watched = ParseScript(watchedRun->inputs, *args.watch + ": inputs");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "schildwacht: %s\n", e.what());
+            return 1;
+        }
+        window.sceneIndex = watchedRun->level;
+        window.difficulty = watchedRun->difficulty;
+        window.keepNothing = true;
+        window.title = "Schildwacht - replay of level " + std::to_string(watchedRun->level);
+    }
     long long frame = 0;
     auto now = [&] { return static_cast<double>(frame) * kFrameTime; };
 
@@ -76,26 +130,88 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     std::unique_ptr<autopilot::Autopilot> bot;
     if (args.autopilot) bot = std::make_unique<autopilot::Autopilot>();
     json recorded = json::array();
+    // The run of the level being played, from its first frame; kept as a run document in the
+    // data folder's replays/ when the exit stores its time (a watched run keeps nothing).
+    std::optional<LevelRecording> level;
+    bool levelDone = false;
     // The stick's reading as the frame's input phase found it: what a replay's stick also holds
     // then, since the game between two input phases (SetZero, Release, a new scene) does the same
     // to both.
     engine::Vec2 stickBefore{};
-    auto record = [&](json action) {
+    auto record = [&](json action, Action input) {
+        if (level && !levelDone) level->Add(input, frame);
         if (!args.record) return;
         action["at"] = static_cast<double>(frame - 1) * kFrameTime;
         recorded.push_back(std::move(action));
     };
-    if (args.record)
-        engine::ui::Button::clicked = [&](engine::ui::Button& b) { record({{"click", b.gameObject().Path()}}); };
+    if (!args.watch)
+        engine::ui::Button::clicked = [&](engine::ui::Button& b) {
+            Action a;
+            a.kind = Action::Kind::Click;
+            a.target = b.gameObject().Path();
+            record({{"click", a.target}}, a);
+        };
 
+    // A restart of the same level goes on with its run, so the run replays through the death
+    // as it was played.
+    auto beginLevel = [&](int index) {
+        if (args.watch) return;
+        if (level && !levelDone && level->level() == index) return;
+        level.reset();
+        levelDone = false;
+        const int difficulty = engine::PlayerPrefs::GetInt("Difficulty");
+        if (index >= 1 && difficulty >= 1 && difficulty <= 3) level.emplace(index, difficulty, frame, kFrameTime);
+    };
+    auto keepLevelIfFinished = [&](engine::World& w) {
+        if (!level || levelDone) return;
+        const std::optional<std::int64_t> ms = ExitTime(w, level->level());
+        if (!ms) return;
+        levelDone = true;
+        const std::filesystem::path prefs = engine::PlayerPrefs::FilePath();
+        if (prefs.empty()) return;  // preferences in memory: a run leaves no files either
+        try {
+            // The exit posted the best times before this run was on disk: posted again, the
+            // new best goes with its run as the proof.
+            if (KeepBestRun(prefs.parent_path(), level->Finish(*ms))) game::PostAllBestTimes();
+        } catch (const std::exception& e) {
+            engine::log::Error(e.what());
+        }
+    };
+    bool hooked = false;
     window.onSceneLoaded = [&](engine::World& w, int index) {
         trace.Write(now(), frame, {{"scene", index}});
         if (bot) bot->OnSceneLoaded(w, index, now());
+        beginLevel(index);
+        if (!hooked) {
+            hooked = true;
+            if (auto* online = engine::platform::OnlineGames())
+                online->onWatch = [assetRoot](const std::string& doc) { WatchInAnotherWindow(doc, assetRoot); };
+        }
     };
+    std::size_t nextWatched = 0;
+    std::vector<std::string> heldKeys;
     window.beforeInput = [&](engine::World& w) {
         world = &w;
         ++frame;
         stickBefore = StickReading(w);
+        // The watched run's inputs, at their frames (a key is down for one frame, as the
+        // verifier plays it).
+        for (const std::string& k : heldKeys) engine::Input::SetKey(k, false);
+        heldKeys.clear();
+        const double start = static_cast<double>(frame - 1) * kFrameTime;
+        for (; nextWatched < watched.actions.size() && watched.actions[nextWatched].at <= start + 1e-9; ++nextWatched) {
+            const Action& a = watched.actions[nextWatched];
+            try {
+                if (a.kind == Action::Kind::Key) {
+                    engine::Input::SetKey(a.target, true);
+                    heldKeys.push_back(a.target);
+                } else {
+                    ApplyAction(w, a);
+                }
+            } catch (const std::exception& e) {
+                engine::log::Error(std::string("replay: ") + e.what());
+            }
+        }
         if (!bot) return;
         for (const Action& a : bot->Decide(w, static_cast<double>(frame - 1) * kFrameTime, static_cast<float>(kFrameTime))) {
             try {
@@ -110,24 +226,36 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     window.afterInput = [&](engine::World& w) {
         const engine::Vec2 v = StickReading(w);
         if (v == stickBefore) return;
-        record({{"joystick", {v.x, v.y}}});
+        Action a;
+        a.kind = Action::Kind::Joystick;
+        a.value = {v.x, v.y};
+        record({{"joystick", {v.x, v.y}}}, a);
     };
     const long long frames = args.seconds ? std::llround(*args.seconds / kFrameTime) : -1;
     auto watch = [&] {
-        if (!world) return;
+        if (!world || !trace.open()) return;
         json v = json::object();
         for (const std::string& path : kWatches) v[path] = ReadPath(*world, path);
         trace.Write(now(), frame, {{"watch", v}});
     };
     long long bucket = 0;
     double backInMenuAt = -1;
+    double exitAt = -1;
     // Told after every world frame, where the headless runner writes its watches.
     window.finished = [&] {
         if (const long long b = static_cast<long long>(std::floor(now() / kEvery + 1e-9)); b > bucket) {
             bucket = b;
             watch();
         }
+        if (world) keepLevelIfFinished(*world);
         if (frames >= 0 && frame >= frames) return true;
+        if (watchedRun && world) {
+            // A moment at the exit, then the replay is over; so it is when the run leaves its level
+            // or runs past the ten minutes a run may take.
+            if (exitAt < 0 && ExitTime(*world, watchedRun->level)) exitAt = now();
+            if (exitAt >= 0 && now() - exitAt >= 2) return true;
+            if (world->activeSceneIndex() != watchedRun->level || now() > 660) return true;
+        }
         if (!bot) return false;
         if (!args.fromMenu) return bot->levelFinished();
         // The whole game: back in the main menu after the levels, a moment for the credits.

@@ -49,4 +49,25 @@ TEST(Args, DifficultyTakesOneToThreeOrTheNames) {
     }
 }
 
+// --watch plays the run's own level in the window: a scene, the bot, a recording or the
+// headless runner beside it is refused with the reason.
+TEST(Args, WatchTakesARunAloneInTheWindow) {
+    const app::Args a = Parse({"--watch", "run.json", "--player-name", "Wall Keeper"});
+    EXPECT_EQ(a.watch, "run.json");
+    EXPECT_EQ(a.playerName, "Wall Keeper");
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"--watch", "run.json", "--headless"},
+             {"--watch", "run.json", "--scene", "2"},
+             {"--watch", "run.json", "--autopilot"},
+             {"--watch", "run.json", "--record", "r.json"}}) {
+        SCOPED_TRACE(words[2]);
+        try {
+            Parse(words);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("--watch"), std::string::npos) << e.what();
+        }
+    }
+}
+
 }  // namespace

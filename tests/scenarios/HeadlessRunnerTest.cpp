@@ -154,8 +154,8 @@ TEST(CommandLine, HelpListsEveryOptionVersionPrintsItAndAnUnknownOptionShowsTheU
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--headless", "--scene ", "--scene-file", "--seconds", "--frames", "--dt", "--script",
                                "--data-dir", "--trace", "--screenshot ", "--screenshot-at", "--assets", "--phone",
-                               "--fullscreen", "--autopilot", "--from-menu", "--difficulty", "--version",
-                               "--help"})
+                               "--fullscreen", "--autopilot", "--from-menu", "--difficulty", "--watch", "--player-name",
+                               "--version", "--help"})
         EXPECT_NE(help.output.find(std::string("\n  ") + option), std::string::npos) << option << " has no line";
 
     const auto version = RunGame({"--version"});

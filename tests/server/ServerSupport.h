@@ -91,8 +91,9 @@ private:
 // verification lines) goes to a file.
 class ServerProcess {
 public:
-    ServerProcess(const std::string& db, std::vector<std::string> extra, const std::string& logFile) {
-        port_ = FreePort();
+    // port 0: a free one.
+    ServerProcess(const std::string& db, std::vector<std::string> extra, const std::string& logFile, int port = 0) {
+        port_ = port ? port : FreePort();
         std::vector<std::string> args = {SCHILDWACHT_SCORES, "--db", db, "--port", std::to_string(port_), "--assets",
                                           std::string(SCHILDWACHT_SOURCE_DIR) + "/assets"};
         args.insert(args.end(), extra.begin(), extra.end());

@@ -21,6 +21,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Services.h"
+#include "engine/platform/TextEntry.h"
 #include "engine/render/VirtualCamera.h"  // CameraDirector.h needs it complete
 #include "engine/render/CameraDirector.h"
 #include "engine/render/RenderSystem.h"
@@ -54,6 +55,10 @@ WindowSize FitToDisplay(WindowSize want) {
 }
 
 void OpenPrefs(const AppOptions& o) {
+    if (o.keepNothing) {
+        PlayerPrefs::OpenInMemory();
+        return;
+    }
     try {
         PlayerPrefs::Open(o.dataDir.empty() ? PlayerPrefs::DefaultDataDir() : std::filesystem::path(o.dataDir));
     } catch (const std::exception& e) {
@@ -69,6 +74,8 @@ void OpenServices(const AppOptions& o) {
     services.assetRoot = o.assetRoot;
     services.dataDir = PlayerPrefs::FilePath().empty() ? std::filesystem::path() : PlayerPrefs::FilePath().parent_path();
     services.offline = o.offline;
+    services.online = !o.keepNothing;
+    services.playerName = o.playerName;
     platform::StartServices(services);
 }
 
@@ -188,6 +195,11 @@ public:
         if (framed_) input_.BeginFrame();
         framed_ = false;
         input_.SetViewport(window_.WindowPoints(), window_.OutputPixels());
+        // The system's text input (and a phone's keyboard) only while a screen asks for text.
+        if (platform::TextEntryWanted() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+            if (platform::TextEntryWanted()) SDL_StartTextInput();
+            else SDL_StopTextInput();
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
         if (!running_) return false;
@@ -257,6 +269,9 @@ private:
                     default: break;
                 }
                 Hold(ShouldHold());
+                break;
+            case SDL_TEXTINPUT:
+                platform::AddTypedText(e.text.text);
                 break;
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:

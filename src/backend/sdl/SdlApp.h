@@ -28,6 +28,9 @@ struct AppOptions {
     // then replays frame for frame in the headless runner at the same frame time.
     double fixedFrameTime = 0;
     std::optional<int> difficulty;  // stored as a saved game holds it, before the first scene
+    // A watched run: preferences and services held in memory, nothing posted or saved.
+    bool keepNothing = false;
+    std::string playerName;  // the online games service's name to sign in under or rename to
     // The app's share of a world frame: before and after the interface reads its input.
     std::function<void(World&)> beforeInput, afterInput;
     std::function<void(World&, int buildIndex)> onSceneLoaded;

@@ -27,6 +27,9 @@ public:
     virtual void ReportScore(std::int64_t score, const std::string& leaderboardId,
                              std::function<void(bool)> callback) = 0;
     virtual void ShowLeaderboardUI(const std::string& leaderboardId, LeaderboardTimeSpan span) = 0;
+    // Once a frame on the main loop: a service that works in the background hands its
+    // answers to the game here.
+    virtual void Pump(float unscaledDt) {}
 };
 
 // The platform's active social service; null until a games service activates itself.

@@ -73,15 +73,18 @@ ReplacedListener& Replaced() {
 
 }  // namespace
 
-bool ReplaceFileSafely(const fs::path& file, const std::string& text, std::string& error) {
+bool ReplaceFileSafely(const fs::path& file, const std::string& text, std::string& error, unsigned mode) {
     fs::path tmp = file;
     tmp += ".tmp-" + std::to_string(::getpid());  // per process, so two runs never share one
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         error = "cannot create " + tmp.string() + ": " + ErrnoText();
         return false;
     }
-    bool ok = WriteAll(fd, text);
+    // A temporary left by an earlier crash keeps its own bits through O_CREAT: a secret's are
+    // set before a byte of it is written. (The default leaves the umask its say.)
+    bool ok = mode == 0644 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    ok = ok && WriteAll(fd, text);
     if (ok && SyncFile(fd) != 0) ok = false;  // before the rename: else a power cut can leave an empty file
     if (!ok) error = "cannot write " + tmp.string() + ": " + ErrnoText();
     if (::close(fd) != 0 && ok) {

@@ -12,8 +12,10 @@
 namespace engine::platform {
 
 // Writes TEXT to a temporary file beside FILE, flushes it to disk and renames it over FILE:
-// a crash at any moment leaves the old file or the new one, never a torn one.
-bool ReplaceFileSafely(const std::filesystem::path& file, const std::string& text, std::string& error);
+// a crash at any moment leaves the old file or the new one, never a torn one. MODE is the new
+// file's permission bits (0600 for a secret only its owner may read).
+bool ReplaceFileSafely(const std::filesystem::path& file, const std::string& text, std::string& error,
+                       unsigned mode = 0644);
 
 // Makes a directory's entries (a created folder, a rename) durable. Failures change nothing
 // about data already written, so they are not reported.

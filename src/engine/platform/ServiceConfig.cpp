@@ -86,6 +86,12 @@ std::string ServiceConfig::LeaderboardTitle(const std::string& id) const {
     return id;
 }
 
+int ServiceConfig::LeaderboardLevel(const std::string& id) const {
+    for (size_t i = 0; i < games.leaderboards.size(); ++i)
+        if (games.leaderboards[i].id == id) return static_cast<int>(i) + 1;
+    return 0;
+}
+
 std::string ServiceConfig::Link(const std::string& name) const {
     const auto it = links.find(name);
     return it == links.end() ? "" : it->second;
@@ -156,6 +162,15 @@ ServiceConfig LoadServiceConfig(const std::filesystem::path& file) {
             }
             if (ok) c.games.leaderboards = std::move(boards);
             else r.Fault("games.leaderboards", "an array of {\"id\": string, \"title\": string}");
+        }
+    }
+    if (const json* o = r.Object(doc, "online", "")) {
+        // null: no server, the local service.
+        if (const auto it = o->find("server"); it != o->end() && !it->is_null()) {
+            if (it->is_string() && (it->get<std::string>().rfind("http://", 0) == 0 ||
+                                    it->get<std::string>().rfind("https://", 0) == 0))
+                c.online.server = it->get<std::string>();
+            else r.Fault("online.server", "null or an address beginning with http:// or https://");
         }
     }
     if (const json* l = r.Object(doc, "links", "")) {

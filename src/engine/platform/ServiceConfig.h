@@ -34,15 +34,24 @@ struct GamesConfig {
     std::vector<LeaderboardConfig> leaderboards;  // entry k-1: best time of level k
 };
 
+// The online games service: a score server's address ("http://127.0.0.1:8750"), or empty for
+// the local service ("server": null).
+struct OnlineConfig {
+    std::string server;
+};
+
 struct ServiceConfig {
     AdvertConfig adverts;
     GamesConfig games;
+    OnlineConfig online;
     std::map<std::string, std::string> links;  // "YT", "GP"
 
     // Entry i of the level achievements / leaderboards, or "" when there is none.
     std::string LevelAchievement(int level) const;
     std::string LeaderboardId(int level) const;
     std::string LeaderboardTitle(const std::string& id) const;
+    // The level (1-based) whose leaderboard ID is, or 0.
+    int LeaderboardLevel(const std::string& id) const;
     std::string Link(const std::string& name) const;
 };
 

@@ -3,6 +3,8 @@
 #include "engine/World.h"
 #include "engine/platform/LocalAdService.h"
 #include "engine/platform/LocalGamesService.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/OnlineGamesService.h"
 
 namespace engine::platform {
 namespace {
@@ -35,7 +37,15 @@ void StartServices(const ServiceOptions& options) {
     r.options = options;
     if (!options.assetRoot.empty()) r.config = LoadServiceConfig(ServiceConfigPath(options.assetRoot));
     if (options.offline) r.config.adverts.offline = true;
-    r.games = std::make_unique<LocalGamesService>(r.config, options.dataDir);
+    if (options.online && !r.config.online.server.empty() && !options.dataDir.empty()) {
+        std::string error;
+        if (auto transport = MakeHttpTransport(r.config.online.server, &error))
+            r.games = std::make_unique<OnlineGamesService>(r.config, options.dataDir, std::move(transport),
+                                                           options.playerName);
+        else
+            log::Error("Score server " + r.config.online.server + " not used (" + error + "); the leaderboards stay local");
+    }
+    if (!r.games) r.games = std::make_unique<LocalGamesService>(r.config, options.dataDir);
     r.ads = std::make_unique<LocalAdService>(r.config.adverts);
     r.started = true;
 }
@@ -72,6 +82,7 @@ const ServiceConfig& Config() {
 }
 
 LocalGamesService* LocalGames() { return dynamic_cast<LocalGamesService*>(&Games()); }
+OnlineGamesService* OnlineGames() { return dynamic_cast<OnlineGamesService*>(&Games()); }
 
 void SetGamesService(std::unique_ptr<GamesService> service) {
     EnsureStarted();
@@ -87,6 +98,7 @@ void SetAdService(std::unique_ptr<AdService> service) {
 
 void PumpServices(World&, float unscaledDt) {
     Running& r = running();
+    if (r.games) r.games->Pump(unscaledDt);
     if (!r.ads) return;  // nothing was ever asked of it
     r.ads->Tick(unscaledDt);
     r.ads->Deliver();

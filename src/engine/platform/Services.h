@@ -1,7 +1,8 @@
 #pragma once
 // The platform services the game reaches by role: the online games service and the rewarded
-// advert service. StartServices is the one place that picks their implementations (today the
-// local ones, which need no network; a phone build puts its network services here). Every
+// advert service. StartServices is the one place that picks their implementations: the local
+// ones, which need no network, or the score server's games service when the configuration
+// names a server (a phone build puts its network services here). Every
 // event of a service reaches the game on the main loop: PumpServices runs once a frame, right
 // after input, and delivers what a service queued (from any thread) since the last frame.
 #include <filesystem>
@@ -20,12 +21,17 @@ class World;
 namespace engine::platform {
 
 class LocalGamesService;
+class OnlineGamesService;
 class LocalAdService;
 
 struct ServiceOptions {
     std::filesystem::path assetRoot;  // holds config/services.json
     std::filesystem::path dataDir;    // empty: the services keep everything in memory
     bool offline = false;             // adverts fail to load (also the config's "offline")
+    // The game's window: a score server named in the configuration stands behind Games()
+    // (it needs dataDir for the player's token). Headless runs and tests stay local.
+    bool online = false;
+    std::string playerName;  // --player-name: the name to sign in under or rename to
 };
 
 // Replaces the running services with new ones for these options.
@@ -38,6 +44,8 @@ AdService& Ads();
 const ServiceConfig& Config();
 // The local games service when it is the one running (tests, the leaderboard screen); else null.
 LocalGamesService* LocalGames();
+// The score server's games service when it is the one running; else null.
+OnlineGamesService* OnlineGames();
 LocalAdService* LocalAds();
 
 // Puts another games service in place (tests, other platforms).

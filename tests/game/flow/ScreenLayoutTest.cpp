@@ -108,10 +108,12 @@ TEST_F(ScreenLayout, TheLevelTitleNeverCoversThePlayer) {
                 view.pixels = out;
                 const Vec2 at = view.WorldToScreen(world->FindPath("Player")->transform().position());
                 const float r = 0.7f * view.PixelsPerUnit();
-                for (const auto& n : Nodes())
-                    if (Below(n.object, *title))
+                for (const auto& n : Nodes()) {
+                    if (Below(n.object, *title)) {
                         ASSERT_FALSE(Near(n.screen, {at.x - r, at.y - r, 2 * r, 2 * r}, 0))
                             << n.object->name() << " over the player at frame " << frame;
+                    }
+                }
             }
             EXPECT_GT(seen, 10) << "the title shows at the start";
         }

@@ -211,6 +211,6 @@ TEST_P(ClearField, RoomAndDoorViewsShowTheirAreaClearOfTheControls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ClearField, ::testing::Values(1, 2, 3, 4, 5),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+                         [](const auto& level) { return "Level" + std::to_string(level.param); });
 
 }  // namespace
