@@ -46,16 +46,18 @@ inline double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Wall and CPU time of a stretch of code, added up.
+// Wall and CPU time of a stretch of code, added up; under callgrind its instructions are
+// counted unless the watch is for untimed work.
 struct Stopwatch {
     double wall = 0, cpu = 0;
+    bool counted = true;
     template <class F>
     void Time(F&& f) {
         const auto w0 = std::chrono::steady_clock::now();
         const double c0 = ThreadCpuSeconds();
-        SCHILDWACHT_TOGGLE_COLLECT();
+        if (counted) SCHILDWACHT_TOGGLE_COLLECT();
         f();
-        SCHILDWACHT_TOGGLE_COLLECT();
+        if (counted) SCHILDWACHT_TOGGLE_COLLECT();
         cpu += ThreadCpuSeconds() - c0;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     }
@@ -72,8 +74,15 @@ public:
 
     template <class F>
     void Run(F&& frame) {
+        Run(frame, [] {});
+    }
+
+    // The same, with untimed work before each frame (counted apart, in untimed()).
+    template <class F, class U>
+    void Run(F&& frame, U&& before) {
         uint64_t timedAllocs = 0;
         for (auto _ : state_) {
+            untimed_.Time(before);
             const uint64_t a0 = Allocations();
             Stopwatch watch;
             watch.Time(frame);
@@ -91,6 +100,7 @@ public:
     double cpuP99Seconds() const { return P99(cpuTimes_); }
     double allocsPerFrame() const { return allocsPerFrame_; }
     size_t frames() const { return times_.size(); }
+    const Stopwatch& untimed() const { return untimed_; }
 
     // Wall and CPU mean and p99 (wall_ms, cpu_ms, wall_p99_ms, cpu_p99_ms) and allocs_per_frame.
     void Report() {
@@ -119,6 +129,7 @@ private:
     std::vector<double> times_;
     std::vector<double> cpuTimes_;
     double allocsPerFrame_ = 0;
+    Stopwatch untimed_{.counted = false};
 };
 
 // "budget mean <= 2 ms, on CPU time (within)" or "(OVER)".

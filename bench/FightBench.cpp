@@ -5,8 +5,9 @@
 //     beside the floor: the same bodies, colliders and agents stepped by bare Box2D and Detour
 //     without the engine, in the same run. The floor is a fixed reference: the crowd settings
 //     and the Box2D use (every bullet pair swept for its time of impact) the engine once had;
-//   - 30 turrets and 30 snipers with 250 … 4,000 enemy bullets in flight, topped up inside the
-//     timed frame as walls and contacts end them: a table whose cost per bullet should not grow;
+//   - 30 turrets and 30 snipers with 250 … 4,000 enemy bullets in flight, topped up before each
+//     timed frame as walls and contacts end them (the top-up's own cost reported beside it): a
+//     table whose cost per bullet should not grow;
 //   - 50 … 1,600 bomb bugs: the same table, per bug.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
@@ -123,6 +124,7 @@ public:
         if (setup_.bugs > 0) TopUpBugs(false);
         world_->Frame(kFrame);
     }
+    void WorldFrame() { world_->Frame(kFrame); }
 
     // Brings the live bugs back to the set number: at the start anywhere in the field, later
     // at its edge, where a spawner would stand.
@@ -149,6 +151,7 @@ public:
     void TopUp() {
         const int missing = setup_.bullets - static_cast<int>(world_->FindAll<game::turretBullet>().size());
         std::uniform_real_distribution<float> x(-38, 38), y(-28, 28), v(-8, 8);
+        if (missing > 0) bulletsReplaced += missing;
         for (int i = 0; i < missing; ++i) {
             engine::GameObject* b = world_->Instantiate("TurretBullet", {x(rng_), y(rng_)});
             b->GetComponent<game::turretBullet>()->bulletManager = shield_;
@@ -158,6 +161,7 @@ public:
 
     engine::World& world() { return *world_; }
     long long bugsReplaced = 0;  // bugs that blew up (or were shot) and were replaced
+    long long bulletsReplaced = 0;  // bullets that struck something and were replaced
 
 private:
     FightSetup setup_;
@@ -320,8 +324,16 @@ void BM_TurretsSnipersBullets(benchmark::State& state) {
     Fight fight({.turrets = 30, .snipers = 30, .bullets = bullets});
     for (int i = 0; i < 120; ++i) fight.Frame();  // paths found, fire under way
     bench::FrameWindow window(state);
-    window.Run([&] { fight.Frame(); });
+    const long long before = fight.bulletsReplaced;
+    // Each frame starts with the set number in flight. Bringing them back is not timed: in the
+    // dense field bullets end on each other at a rate the game's turrets never fire at (a
+    // hundred and more a frame against about one), so that cost would swamp the frame's own.
+    // It is reported beside it.
+    window.Run([&] { fight.WorldFrame(); }, [&] { fight.TopUp(); });
     window.Report();
+    const double frames = static_cast<double>(window.frames());
+    state.counters["replaced_per_frame"] = static_cast<double>(fight.bulletsReplaced - before) / frames;
+    state.counters["topup_cpu_ms"] = window.untimed().cpu / frames * 1e3;
     state.SetComplexityN(bullets);
     state.counters["bullets"] = static_cast<double>(fight.world().FindAll<game::turretBullet>().size());
     state.counters["cpu_us_per_bullet"] = window.cpuMeanSeconds() * 1e6 / bullets;
