@@ -30,6 +30,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavWorld.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/platform/Log.h"
@@ -48,6 +49,8 @@ namespace {
 using engine::Vec2;
 
 constexpr float kFrame = 1.0f / 60.0f;
+// Room round a new bullet: two bullets' radii and what they close in one step.
+constexpr float kFreeRadius = 0.75f;
 
 struct FightSetup {
     int turrets = 0;
@@ -147,13 +150,18 @@ public:
         }
     }
 
-    // Brings the bullets in flight back to the set number, each somewhere in the field going anywhere.
+    // Brings the bullets in flight back to the set number, each somewhere in the field going
+    // anywhere, in a free spot: a turret's bullet leaves its muzzle, it never appears inside
+    // another bullet, and one that did would end at once, with the bullet it appeared in.
     void TopUp() {
         const int missing = setup_.bullets - static_cast<int>(world_->FindAll<game::turretBullet>().size());
         std::uniform_real_distribution<float> x(-38, 38), y(-28, 28), v(-8, 8);
         if (missing > 0) bulletsReplaced += missing;
         for (int i = 0; i < missing; ++i) {
-            engine::GameObject* b = world_->Instantiate("TurretBullet", {x(rng_), y(rng_)});
+            Vec2 at{x(rng_), y(rng_)};
+            for (int tries = 0; tries < 8 && engine::Physics2D::OverlapCircle(at, kFreeRadius) != nullptr; ++tries)
+                at = {x(rng_), y(rng_)};
+            engine::GameObject* b = world_->Instantiate("TurretBullet", at);
             b->GetComponent<game::turretBullet>()->bulletManager = shield_;
             b->GetComponent<engine::Rigidbody2D>()->SetVelocity({v(rng_), v(rng_)});
         }
