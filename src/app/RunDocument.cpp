@@ -58,6 +58,7 @@ void LevelRecording::Add(const Action& a, long long frame) {
     json action = {{"at", static_cast<double>(frame - 1 - framesBefore_) * dt_}};
     switch (a.kind) {
         case Action::Kind::Joystick: action["joystick"] = a.value; break;
+        case Action::Kind::Touch: action["touch"] = a.value; break;
         case Action::Kind::Click: action["click"] = a.target; break;
         case Action::Kind::Key: action["key"] = a.target; break;
         case Action::Kind::Call:

@@ -36,12 +36,12 @@ Verdict VerifyRun(const nlohmann::json& document, const std::string& assetRoot, 
     } catch (const std::invalid_argument& e) {
         return Reject(e.what());
     }
-    // A player moves the stick, clicks buttons and presses keys; writing fields or calling
-    // methods is a test script's power, never a player's.
+    // A player moves the stick, touches the screen, clicks buttons and presses keys; writing
+    // fields or calling methods is a test script's power, never a player's.
     for (size_t i = 0; i < inputs.actions.size(); ++i) {
         const Action::Kind k = inputs.actions[i].kind;
-        if (k != Action::Kind::Joystick && k != Action::Kind::Click && k != Action::Kind::Key)
-            return Reject("inputs: action " + std::to_string(i) + " is no player input (joystick, click or key)");
+        if (k != Action::Kind::Joystick && k != Action::Kind::Touch && k != Action::Kind::Click && k != Action::Kind::Key)
+            return Reject("inputs: action " + std::to_string(i) + " is no player input (joystick, touch, click or key)");
     }
     LevelReplay replay;
     try {
