@@ -83,6 +83,13 @@ void SdlRenderer::DropTextures() {
     for (auto& [key, e] : texts_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     texts_.clear();
+    for (auto& [key, tex] : baked_)
+        if (tex) SDL_DestroyTexture(tex);
+    baked_.clear();
+    for (SDL_Texture** t : {&softAdd_, &softBlend_}) {
+        if (*t) SDL_DestroyTexture(*t);
+        *t = nullptr;
+    }
 }
 
 Vec2 SdlRenderer::OutputSize() const {
@@ -103,6 +110,7 @@ void SdlRenderer::FillRect(const Rect& r, Color c) {
     SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
     const SDL_FRect f{r.x, r.y, r.w, r.h};
     SDL_RenderFillRectF(renderer_, &f);
+    CountDrawCall();
 }
 
 void SdlRenderer::DrawRectOutline(const Rect& r, Color c, float thickness) {
@@ -117,6 +125,7 @@ void SdlRenderer::DrawRectOutline(const Rect& r, Color c, float thickness) {
 void SdlRenderer::Geometry(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices) {
     SDL_RenderGeometry(renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
+    CountDrawCall();
 }
 
 void SdlRenderer::FillPolygon(const std::vector<Vec2>& points, Color c) {
@@ -188,6 +197,7 @@ void SdlRenderer::DrawImageFlipped(const std::string& path, const Rect& dst, flo
     const SDL_FRect r{dst.x, dst.y, dst.w, dst.h};
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(renderer_, tex, nullptr, &r, degrees, nullptr, static_cast<SDL_RendererFlip>(flip));
+    CountDrawCall();
 }
 
 TTF_Font* SdlRenderer::Font(float sizePx) {
@@ -262,6 +272,7 @@ void SdlRenderer::DrawText(const std::string& text, Vec2 pos, float sizePx, Colo
                 SDL_SetTextureAlphaMod(tex, s.a);
                 const SDL_FRect r{std::round(x), std::round(y), sz.x, sz.y};
                 SDL_RenderCopyF(renderer_, tex, nullptr, &r);
+                CountDrawCall();
             }
         }
         y += skip;
@@ -282,7 +293,160 @@ Vec2 SdlRenderer::MeasureText(const std::string& text, float sizePx) {
     return {w, lineH + skip * static_cast<float>(lines.size() - 1)};
 }
 
-void SdlRenderer::Present() { SDL_RenderPresent(renderer_); }
+void SdlRenderer::Present() {
+    // Whatever was gathered and not drawn belongs to this frame alone.
+    glows_.vertices.clear();
+    glows_.indices.clear();
+    shadows_.vertices.clear();
+    shadows_.indices.clear();
+    SDL_RenderPresent(renderer_);
+}
+
+// --- soft light and shadow, batched ------------------------------------------------
+
+SDL_Texture* SdlRenderer::Soft(bool additive) {
+    SDL_Texture*& tex = additive ? softAdd_ : softBlend_;
+    if (tex || !renderer_) return tex;
+    constexpr int kSize = 64;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    SDL_LockSurface(s);
+    for (int y = 0; y < kSize; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < kSize; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+            const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+            // Bright core, long soft tail, nothing at the rim (so quads never show their edge).
+            const float f = (1 - d) * (1 - d) * (0.6f + 0.4f * (1 - d));
+            row[x] = SDL_MapRGBA(s->format, 255, 255, 255, Channel(f));
+        }
+    }
+    SDL_UnlockSurface(s);
+    tex = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+    return tex;
+}
+
+namespace {
+void Quad(std::vector<SDL_Vertex>& v, std::vector<int>& idx, const Vec2 (&p)[4], const Vec2 (&uv)[4], SDL_Color c) {
+    const int base = static_cast<int>(v.size());
+    for (int i = 0; i < 4; ++i) v.push_back({{p[i].x, p[i].y}, c, {uv[i].x, uv[i].y}});
+    for (int i : {0, 1, 2, 0, 2, 3}) idx.push_back(base + i);
+}
+constexpr Vec2 kFullUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+}  // namespace
+
+void SdlRenderer::AddGlow(Vec2 centre, float radius, Color c) {
+    if (radius <= 0 || c.a <= 0) return;
+    const Vec2 p[4] = {{centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y - radius},
+                       {centre.x + radius, centre.y + radius}, {centre.x - radius, centre.y + radius}};
+    Quad(glows_.vertices, glows_.indices, p, kFullUv, ToSdl(c));
+}
+
+void SdlRenderer::AddGlowLine(Vec2 a, Vec2 b, float width, Color c) {
+    const Vec2 d = b - a;
+    const float len = d.Length();
+    if (len < 1e-4f || width <= 0 || c.a <= 0) return;
+    const Vec2 n = Vec2{-d.y, d.x} * (width * 0.5f / len);
+    // Across the beam the spot's middle column: bright along the line, fading to both sides.
+    const Vec2 p[4] = {a + n, b + n, b - n, a - n};
+    const Vec2 uv[4] = {{0.5f, 0}, {0.5f, 0}, {0.5f, 1}, {0.5f, 1}};
+    Quad(glows_.vertices, glows_.indices, p, uv, ToSdl(c));
+}
+
+void SdlRenderer::AddShadowEllipse(Vec2 centre, Vec2 radii, Color c) {
+    if (radii.x <= 0 || radii.y <= 0 || c.a <= 0) return;
+    const Vec2 p[4] = {{centre.x - radii.x, centre.y - radii.y}, {centre.x + radii.x, centre.y - radii.y},
+                       {centre.x + radii.x, centre.y + radii.y}, {centre.x - radii.x, centre.y + radii.y}};
+    Quad(shadows_.vertices, shadows_.indices, p, kFullUv, ToSdl(c));
+}
+
+void SdlRenderer::AddShadowQuad(const Vec2 (&corners)[4], float soft, Color c) {
+    if (c.a <= 0) return;
+    // Nine patches: the spot's quarters round the corners, its middle row and column fade the
+    // edges, and its centre fills the inside; the fade straddles the quad's edge.
+    const Vec2 o = corners[0];
+    Vec2 ex = corners[1] - corners[0], ey = corners[3] - corners[0];
+    const float w = ex.Length(), h = ey.Length();
+    if (w < 1e-3f || h < 1e-3f) return;
+    ex = ex * (1 / w);
+    ey = ey * (1 / h);
+    const float s = std::max(soft, 1.0f);
+    const float xs[4] = {-s * 0.5f, std::min(s * 0.5f, w * 0.5f), std::max(w - s * 0.5f, w * 0.5f), w + s * 0.5f};
+    const float ys[4] = {-s * 0.5f, std::min(s * 0.5f, h * 0.5f), std::max(h - s * 0.5f, h * 0.5f), h + s * 0.5f};
+    const float us[4] = {0, 0.5f, 0.5f, 1};
+    const SDL_Color col = ToSdl(c);
+    auto& v = shadows_.vertices;
+    auto& idx = shadows_.indices;
+    const int base = static_cast<int>(v.size());
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const Vec2 p = o + ex * xs[i] + ey * ys[j];
+            v.push_back({{p.x, p.y}, col, {us[i], us[j]}});
+        }
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int a = base + j * 4 + i;
+            for (int k : {a, a + 1, a + 5, a, a + 5, a + 4}) idx.push_back(k);
+        }
+}
+
+void SdlRenderer::Flush(Batch& b, bool additive) {
+    if (b.indices.empty()) return;
+    if (SDL_Texture* tex = Soft(additive)) {
+        SDL_RenderGeometry(renderer_, tex, b.vertices.data(), static_cast<int>(b.vertices.size()), b.indices.data(),
+                           static_cast<int>(b.indices.size()));
+        CountDrawCall();
+    }
+    b.vertices.clear();
+    b.indices.clear();
+}
+
+void SdlRenderer::FlushGlows() { Flush(glows_, true); }
+void SdlRenderer::FlushShadows() { Flush(shadows_, false); }
+
+// --- baked surfaces ------------------------------------------------------------------
+
+bool SdlRenderer::DrawBaked(const std::string& key, Vec2 pixels, const std::function<void(Renderer&)>& bake,
+                            const Vec2 (&corners)[4], Color tint) {
+    auto it = baked_.find(key);
+    if (it == baked_.end()) {
+        SDL_Texture* tex = nullptr;
+        const int w = std::clamp(static_cast<int>(std::lround(pixels.x)), 1, 4096);
+        const int h = std::clamp(static_cast<int>(std::lround(pixels.y)), 1, 4096);
+        if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
+            if (SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surf)) {
+                {
+                    SdlRenderer baker(soft, SdlRendererSettings{fontPath_});
+                    baker.Clear({0, 0, 0, 0});
+                    bake(baker);
+                    SDL_RenderFlush(soft);
+                }
+                SDL_DestroyRenderer(soft);
+                tex = SDL_CreateTextureFromSurface(renderer_, surf);
+            }
+            SDL_FreeSurface(surf);
+        }
+        if (!tex) log::Error("Surface '" + key + "' cannot be baked: " + SDL_GetError());
+        else {
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        }
+        it = baked_.emplace(key, tex).first;
+    }
+    if (!it->second || tint.a <= 0) return true;
+    vertices_.clear();
+    indices_.clear();
+    Quad(vertices_, indices_, corners, kFullUv, ToSdl(tint));
+    SDL_RenderGeometry(renderer_, it->second, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+    CountDrawCall();
+    return true;
+}
 
 // --- offscreen -------------------------------------------------------------------
 
