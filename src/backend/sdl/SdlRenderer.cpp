@@ -317,7 +317,9 @@ SDL_Texture* SdlRenderer::Soft(bool additive) {
             const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
             const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
             // Bright core, long soft tail, nothing at the rim (so quads never show their edge).
-            const float f = (1 - d) * (1 - d) * (0.6f + 0.4f * (1 - d));
+            // Shadows fade evenly across their band (smoothstep), so their edge reads soft.
+            const float e = 1 - d;
+            const float f = additive ? e * e * (0.6f + 0.4f * e) : e * e * (3 - 2 * e);
             row[x] = SDL_MapRGBA(s->format, 255, 255, 255, Channel(f));
         }
     }
@@ -362,7 +364,7 @@ void SdlRenderer::AddShadowEllipse(Vec2 centre, Vec2 radii, Color c) {
     if (radii.x <= 0 || radii.y <= 0 || c.a <= 0) return;
     const Vec2 p[4] = {{centre.x - radii.x, centre.y - radii.y}, {centre.x + radii.x, centre.y - radii.y},
                        {centre.x + radii.x, centre.y + radii.y}, {centre.x - radii.x, centre.y + radii.y}};
-    Quad(shadows_.vertices, shadows_.indices, p, kFullUv, ToSdl(c));
+    Quad(shadows_.vertices, shadows_.indices, p, kFullUv, ToSdl({0, 0, 0, c.a}));
 }
 
 void SdlRenderer::AddShadowQuad(const Vec2 (&corners)[4], float soft, Color c) {
@@ -379,7 +381,7 @@ void SdlRenderer::AddShadowQuad(const Vec2 (&corners)[4], float soft, Color c) {
     const float xs[4] = {-s * 0.5f, std::min(s * 0.5f, w * 0.5f), std::max(w - s * 0.5f, w * 0.5f), w + s * 0.5f};
     const float ys[4] = {-s * 0.5f, std::min(s * 0.5f, h * 0.5f), std::max(h - s * 0.5f, h * 0.5f), h + s * 0.5f};
     const float us[4] = {0, 0.5f, 0.5f, 1};
-    const SDL_Color col = ToSdl(c);
+    const SDL_Color col = ToSdl({0, 0, 0, c.a});
     auto& v = shadows_.vertices;
     auto& idx = shadows_.indices;
     const int base = static_cast<int>(v.size());

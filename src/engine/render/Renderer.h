@@ -46,8 +46,8 @@ public:
     virtual void AddGlow(Vec2 centre, float radius, Color c) {}
     virtual void AddGlowLine(Vec2 a, Vec2 b, float width, Color c) {}
     virtual void FlushGlows() {}
-    // Soft dark blots under things (drop shadows), gathered until FlushShadows: an ellipse, or a
-    // quad (corners in order) whose edges fade over soft pixels.
+    // Soft black blots under things (drop shadows; only c's alpha counts), gathered until
+    // FlushShadows: an ellipse, or a quad (corners in order) whose edges fade over soft pixels.
     virtual void AddShadowEllipse(Vec2 centre, Vec2 radii, Color c) {}
     virtual void AddShadowQuad(const Vec2 (&corners)[4], float soft, Color c) {}
     virtual void FlushShadows() {}
