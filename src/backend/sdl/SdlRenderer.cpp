@@ -436,11 +436,27 @@ bool SdlRenderer::DrawBaked(const std::string& key, Vec2 pixels, const std::func
         if (!tex) log::Error("Surface '" + key + "' cannot be baked: " + SDL_GetError());
         else {
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
         }
         it = baked_.emplace(key, tex).first;
     }
     if (!it->second || tint.a <= 0) return true;
+    const SDL_Color t = ToSdl(tint);
+    SDL_SetTextureColorMod(it->second, t.r, t.g, t.b);
+    SDL_SetTextureAlphaMod(it->second, t.a);
+    // Unturned pieces (nearly all) take the plain copy: the software renderer scales a rectangle
+    // several times faster than it fills textured triangles.
+    const Vec2 (&q)[4] = corners;
+    if (std::fabs(q[0].y - q[1].y) < 0.01f && std::fabs(q[0].x - q[3].x) < 0.01f && std::fabs(q[2].y - q[3].y) < 0.01f &&
+        std::fabs(q[1].x - q[2].x) < 0.01f) {
+        const float x0 = std::min(q[0].x, q[1].x), y0 = std::min(q[0].y, q[3].y);
+        const SDL_FRect dst{x0, y0, std::fabs(q[1].x - q[0].x), std::fabs(q[3].y - q[0].y)};
+        const int flip = (q[1].x < q[0].x ? SDL_FLIP_HORIZONTAL : 0) | (q[3].y < q[0].y ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(renderer_, it->second, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        CountDrawCall();
+        return true;
+    }
+    SDL_SetTextureColorMod(it->second, 255, 255, 255);
+    SDL_SetTextureAlphaMod(it->second, 255);
     vertices_.clear();
     indices_.clear();
     Quad(vertices_, indices_, corners, kFullUv, ToSdl(tint));
