@@ -2,9 +2,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <string>
 
+#include "BenchSupport.h"
 #include "app/Args.h"
 #include "app/Headless.h"
 
@@ -25,18 +25,18 @@ app::Args BotArgs() {
 void BM_LevelPlayedByTheBot(benchmark::State& state) {
     app::Args a = BotArgs();
     a.sceneFile = kAssets + "/scenes/level" + std::to_string(state.range(0)) + ".json";
-    double simulated = 0, wall = 0;
+    double simulated = 0;
     int status = 0;
+    bench::Stopwatch watch;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double before = watch.wall;
         double s = 0;
-        status = app::RunHeadless(a, kAssets, &s);
-        const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(w);
+        watch.Time([&] { status = app::RunHeadless(a, kAssets, &s); });
+        state.SetIterationTime(watch.wall - before);
         simulated += s;
-        wall += w;
     }
-    state.counters["sim_s_per_wall_s"] = simulated / wall;
+    state.counters["sim_s_per_wall_s"] = simulated / watch.wall;
+    state.counters["sim_s_per_cpu_s"] = simulated / watch.cpu;
     state.counters["simulated_s"] = simulated / static_cast<double>(state.iterations());
     state.counters["finished"] = status == 0 ? 1 : 0;
 }

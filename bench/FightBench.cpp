@@ -1,11 +1,13 @@
 // Fights in one walled 78 × 58 field (tests/game/fixtures/Enemies2Bench.json) around a player who
 // outlives the run:
 //   - the busy room a real level has: 10 turrets, 10 snipers and 4 bomb spawners (a bug a second
-//     each, so about 30 live bugs walk in and blow up), reported as simulated seconds per wall
-//     second, beside the floor: the same bodies, colliders and agents stepped by bare Box2D and
-//     Detour without the engine, in the same run;
-//   - 30 turrets and 30 snipers with 250 … 2,000 enemy bullets in flight, topped up inside the
-//     timed frame as walls and contacts end them.
+//     each, so about 30 live bugs walk in and blow up), reported as simulated seconds per second,
+//     beside the floor: the same bodies, colliders and agents stepped by bare Box2D and Detour
+//     without the engine, in the same run. The floor is a fixed reference: the crowd settings
+//     and the Box2D use (every bullet pair swept for its time of impact) the engine once had;
+//   - 30 turrets and 30 snipers with 250 … 4,000 enemy bullets in flight, topped up inside the
+//     timed frame as walls and contacts end them: a table whose cost per bullet should not grow;
+//   - 50 … 1,600 bomb bugs: the same table, per bug.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -166,7 +168,9 @@ private:
 
 // The room's bodies and agents, copied out of a running fight into a bare b2World and dtCrowd:
 // each frame the fixed steps the engine would run, one crowd update, and the agents' velocities
-// handed to their bodies. No components, no callbacks: the floor the engine can reach.
+// handed to their bodies. No components, no callbacks, and Box2D and Detour used the plain way
+// (every bullet pair through Box2D, the crowd's settings as the engine first had them): the
+// floor a naive engine would stand on.
 class Floor {
 public:
     explicit Floor(engine::World& w) : b2_(b2Vec2(0, 0)) {
@@ -217,7 +221,8 @@ public:
             p.height = 1;
             p.maxAcceleration = a->acceleration;
             p.maxSpeed = a->speed;
-            p.collisionQueryRange = p.radius * 8;  // the crowd settings the engine uses
+            // The crowd settings the engine started from, kept as they were: a fixed reference.
+            p.collisionQueryRange = p.radius * 8;
             p.pathOptimizationRange = p.radius * 30;
             p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                             DT_CROWD_SEPARATION;
@@ -266,7 +271,8 @@ private:
 };
 
 constexpr int kBusyWarmup = 600;  // ten seconds: the spawners' stream of bugs has filled the room
-constexpr int kBusyFrames = 1800;
+const int kBusyFrames = bench::Frames(1800);
+const int kTableFrames = bench::Frames(300);
 
 void BM_BusyRoom(benchmark::State& state) {
     Fight fight({.turrets = 10, .snipers = 10, .spawners = 4});
@@ -275,10 +281,11 @@ void BM_BusyRoom(benchmark::State& state) {
     bench::FrameWindow window(state);
     window.Run([&] { fight.Frame(); });
     window.Report();
-    const double simPerWall = kFrame / window.meanSeconds();
-    state.counters["sim_s_per_wall_s"] = simPerWall;
+    const double simPerCpu = kFrame / window.cpuMeanSeconds();
+    state.counters["sim_s_per_wall_s"] = kFrame / window.meanSeconds();
+    state.counters["sim_s_per_cpu_s"] = simPerCpu;
     state.counters["bugs"] = bugs;
-    state.SetLabel(bench::Budget(">= 150x real time", simPerWall >= 150));
+    state.SetLabel(bench::Budget(">= 150x real time", simPerCpu >= 150));
 }
 BENCHMARK(BM_BusyRoom)->Iterations(kBusyFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -287,26 +294,24 @@ void BM_BusyRoomOverFloor(benchmark::State& state) {
     Fight fight({.turrets = 10, .snipers = 10, .spawners = 4});
     for (int i = 0; i < kBusyWarmup; ++i) fight.Frame();
     Floor floor(fight.world());
-    double roomSeconds = 0, floorSeconds = 0;
-    using Clock = std::chrono::steady_clock;
+    bench::Stopwatch room, bare;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        floor.Frame(kFrame);
-        const auto t1 = Clock::now();
-        fight.Frame();
-        const auto t2 = Clock::now();
-        floorSeconds += std::chrono::duration<double>(t1 - t0).count();
-        roomSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+        const double before = room.wall;
+        bare.Time([&] { floor.Frame(kFrame); });
+        room.Time([&] { fight.Frame(); });
+        state.SetIterationTime(room.wall - before);
     }
     const double n = static_cast<double>(state.iterations());
-    const double ratio = floorSeconds > 0 ? roomSeconds / floorSeconds : 0;
-    state.counters["room_ms"] = roomSeconds / n * 1e3;
-    state.counters["floor_ms"] = floorSeconds / n * 1e3;
-    state.counters["ratio"] = ratio;
+    const double ratio = bare.cpu > 0 ? room.cpu / bare.cpu : 0;
+    state.counters["room_wall_ms"] = room.wall / n * 1e3;
+    state.counters["room_cpu_ms"] = room.cpu / n * 1e3;
+    state.counters["floor_wall_ms"] = bare.wall / n * 1e3;
+    state.counters["floor_cpu_ms"] = bare.cpu / n * 1e3;
+    state.counters["wall_ratio"] = bare.wall > 0 ? room.wall / bare.wall : 0;
+    state.counters["cpu_ratio"] = ratio;
     state.counters["floor_bodies"] = floor.bodies();
     state.counters["floor_agents"] = floor.agents();
-    state.SetLabel(bench::Budget("room <= 1.5x floor", ratio <= 1.5));
+    state.SetLabel(bench::Budget("room <= 0.7x floor", ratio <= 0.7));
 }
 BENCHMARK(BM_BusyRoomOverFloor)->Iterations(kBusyFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -319,13 +324,16 @@ void BM_TurretsSnipersBullets(benchmark::State& state) {
     window.Report();
     state.SetComplexityN(bullets);
     state.counters["bullets"] = static_cast<double>(fight.world().FindAll<game::turretBullet>().size());
-    if (bullets == 2000) state.SetLabel(bench::Budget("mean <= 2 ms", window.meanSeconds() <= 2e-3));
+    state.counters["cpu_us_per_bullet"] = window.cpuMeanSeconds() * 1e6 / bullets;
+    const double cpu = window.cpuMeanSeconds();
+    if (bullets == 2000) state.SetLabel(bench::Budget("mean <= 2 ms", cpu <= 2e-3));
+    if (bullets == 4000) state.SetLabel(bench::Budget("mean <= 4.5 ms", cpu <= 4.5e-3));
 }
 BENCHMARK(BM_TurretsSnipersBullets)
-    ->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)
-    ->Iterations(300)->UseManualTime()
+    ->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)
+    ->Iterations(kTableFrames)->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Complexity(benchmark::oN);
 
 // Bomb bugs chasing the player round the field, those that catch up blowing up and new ones
 // coming in from the edge, all inside the timed frame: the crowd step, the bugs' per-frame steps
@@ -341,14 +349,18 @@ void BM_BombBugs(benchmark::State& state) {
     state.counters["bugs_replaced"] = static_cast<double>(fight.bugsReplaced - before);
     state.SetComplexityN(bugs);
     state.counters["bugs"] = static_cast<double>(fight.world().FindAll<game::EnemyAiMovement>().size());
+    const double perBug = window.cpuMeanSeconds() / bugs;
+    state.counters["cpu_us_per_bug"] = perBug * 1e6;
+    std::string label = bench::Budget("<= 2.5 us a bug", perBug <= 2.5e-6);
     if (bugs == 400)
-        state.SetLabel(bench::Budget("mean <= 2 ms, p99 <= 3 ms",
-                                     window.meanSeconds() <= 2e-3 && window.p99Seconds() <= 3e-3));
+        label += "; " + bench::Budget("mean <= 2 ms, p99 <= 3 ms",
+                                      window.cpuMeanSeconds() <= 2e-3 && window.cpuP99Seconds() <= 3e-3);
+    state.SetLabel(label);
 }
 BENCHMARK(BM_BombBugs)
-    ->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)
-    ->Iterations(300)->UseManualTime()
+    ->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)
+    ->Iterations(kTableFrames)->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -138,23 +138,21 @@ void BM_PhysicsBridgeOverBare(benchmark::State& state) {
         bare->Step(kStep, 8, 3);
         world.Frame(kStep);
     }
-    using Clock = std::chrono::steady_clock;
-    double bareSeconds = 0, bridgeSeconds = 0;
+    bench::Stopwatch bareWatch, bridgeWatch;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        bare->Step(kStep, 8, 3);
-        const auto t1 = Clock::now();
-        world.Frame(kStep);
-        const auto t2 = Clock::now();
-        bareSeconds += std::chrono::duration<double>(t1 - t0).count();
-        bridgeSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+        const double before = bridgeWatch.wall;
+        bareWatch.Time([&] { bare->Step(kStep, 8, 3); });
+        bridgeWatch.Time([&] { world.Frame(kStep); });
+        state.SetIterationTime(bridgeWatch.wall - before);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["bare_us"] = bareSeconds / n * 1e6;
-    state.counters["bridge_us"] = bridgeSeconds / n * 1e6;
-    const double ratio = bareSeconds > 0 ? bridgeSeconds / bareSeconds : 0;
-    state.counters["ratio"] = ratio;
+    state.counters["bare_wall_us"] = bareWatch.wall / n * 1e6;
+    state.counters["bare_cpu_us"] = bareWatch.cpu / n * 1e6;
+    state.counters["bridge_wall_us"] = bridgeWatch.wall / n * 1e6;
+    state.counters["bridge_cpu_us"] = bridgeWatch.cpu / n * 1e6;
+    state.counters["wall_ratio"] = bareWatch.wall > 0 ? bridgeWatch.wall / bareWatch.wall : 0;
+    const double ratio = bareWatch.cpu > 0 ? bridgeWatch.cpu / bareWatch.cpu : 0;
+    state.counters["cpu_ratio"] = ratio;
     state.SetLabel(bench::Budget("bridge <= 1.10x bare Box2D", ratio <= 1.10));
 }
 BENCHMARK(BM_PhysicsBridgeOverBare)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);

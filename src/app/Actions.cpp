@@ -5,6 +5,7 @@
 #include "app/PathAccess.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/platform/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
 
@@ -31,6 +32,15 @@ void ApplyAction(engine::World& w, const Action& a) {
             if (!button) throw std::runtime_error("'" + a.target + "' has no Button");
             if (!o->activeInHierarchy()) throw std::runtime_error("button '" + a.target + "' is not active");
             button->Click();
+            break;
+        }
+        case Action::Kind::Touch: {
+            const int id = a.value["id"].get<int>();
+            const engine::Vec2 at{a.value["point"][0].get<float>(), a.value["point"][1].get<float>()};
+            const std::string phase = a.value["phase"].get<std::string>();
+            if (phase == "down") engine::Input::PointerDown(id, at);
+            else if (phase == "move") engine::Input::PointerMove(id, at);
+            else engine::Input::PointerUp(id, at);
             break;
         }
         case Action::Kind::Call: CallPath(w, a.target, a.args); break;

@@ -1,11 +1,14 @@
 #include "app/Args.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "game/shared/Difficulty.h"
 
 namespace app {
 namespace {
@@ -37,6 +40,19 @@ long long Integer(const std::string& flag, const std::string& text, long long mi
     return v;
 }
 
+// 1-3 or the difficulty's name, in any case.
+int Difficulty(const std::string& flag, const std::string& text) {
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (int d = game::Simple; d <= game::Nightmare; ++d)
+        if (lower == game::DifficultyLabel(d)) return d;
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    if (auto [p, ec] = std::from_chars(text.data(), end, v); ec == std::errc() && p == end)
+        return static_cast<int>(Integer(flag, text, game::Simple, game::Nightmare));
+    throw std::invalid_argument(flag + " expects 1, 2, 3 or simple, normal, nightmare, got '" + text + "'");
+}
+
 constexpr double kMaxSeconds = 86400;       // a day of game time
 constexpr long long kMaxFrames = 100000000;  // 1e8
 
@@ -63,8 +79,9 @@ Args ParseArgs(int argc, const char* const* argv) {
         else if (f == "--offline") a.offline = true;
         else if (f == "--autopilot") a.autopilot = true;
         else if (f == "--from-menu") a.fromMenu = true;
-        else if (f == "--difficulty") a.difficulty = static_cast<int>(Integer(f, Need(i, argc, argv), 1, 3));
+        else if (f == "--difficulty") a.difficulty = Difficulty(f, Need(i, argc, argv));
         else if (f == "--record") a.record = Need(i, argc, argv);
+        else if (f == "--verify") a.verify = Need(i, argc, argv);
         else if (f == "--help" || f == "-h") a.help = true;
         else if (f == "--version") a.version = true;
         else throw UnknownArgument("unknown argument '" + f + "'");
@@ -80,6 +97,9 @@ Args ParseArgs(int argc, const char* const* argv) {
             if (set) throw std::invalid_argument(std::string(name) + " needs --headless");
     }
     if (a.record && a.headless) throw std::invalid_argument("--record is for the window (the headless runner replays with --script)");
+    if (a.verify && !a.headless) throw std::invalid_argument("--verify needs --headless");
+    if (a.verify && (a.autopilot || a.script || a.sceneIndex || a.sceneFile))
+        throw std::invalid_argument("--verify replays the run's own level and inputs: give no scene, script or --autopilot");
     if (a.fromMenu && !a.autopilot) throw std::invalid_argument("--from-menu needs --autopilot");
     if (a.fromMenu && (a.sceneIndex || a.sceneFile)) throw std::invalid_argument("give --from-menu or a scene, not both");
     if (a.autopilot && a.script) throw std::invalid_argument("give --autopilot or --script, not both");
@@ -96,6 +116,7 @@ const char* Usage() {
            "                   [--dt SECONDS] [--script FILE] [--data-dir DIR] [--offline] [--phone] [--trace FILE]\n"
            "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--assets DIR]\n"
            "       schildwacht [--headless] --autopilot [--scene INDEX | --scene-file PATH | --from-menu] [--difficulty D]\n"
+           "       schildwacht --headless --verify RUN.json\n"
            "\n"
            "  --scene INDEX         start in the scene of the build list (0 the main menu, 1-5 the levels)\n"
            "  --scene-file PATH     start in a scene file (its assets folder is used)\n"
@@ -115,9 +136,10 @@ const char* Usage() {
            "  --autopilot           the bot plays: a level to its exit (headless: a summary line per level;\n"
            "                        non-zero exit when a level is not finished in 10 minutes of game time)\n"
            "  --from-menu           autopilot: start at the main menu and play on to the credits\n"
-           "  --difficulty D        store difficulty D (1 simple, 2 normal, 3 nightmare) before the first scene\n"
+           "  --difficulty D        store difficulty D (1 or simple, 2 or normal, 3 or nightmare) before the first scene\n"
            "  --record FILE         window: write the player's inputs, frame by frame, as a script that\n"
            "                        --headless --script FILE replays (the window then runs at 60 frames a second)\n"
+           "  --verify RUN.json     headless: replay a run document; prints \"verified T\" or \"rejected REASON\"\n"
            "  --version             print the version and exit\n"
            "  --help, -h            print this help and exit\n";
 }

@@ -26,6 +26,7 @@ struct Args {
     bool fromMenu = false;              // autopilot: from the main menu to the credits
     std::optional<int> difficulty;      // stored as a saved game would, before the first scene
     std::optional<std::string> record;  // window: write the player's inputs as a replay script
+    std::optional<std::string> verify;  // headless: replay a run document and judge its time
     bool summaries = true;              // autopilot: print the summary lines (benchmarks do not)
     bool help = false;
     bool version = false;

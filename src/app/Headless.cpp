@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <time.h>
 
 #include "app/Actions.h"
 #include "app/PathAccess.h"
+#include "app/RunDocument.h"
 #include "app/autopilot/Autopilot.h"
 #include "app/Script.h"
 #include "app/Trace.h"
@@ -25,6 +27,8 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Services.h"
+#include "game/flow/Timer_.h"
+#include "game/services/LeaderboardsManager.h"
 
 namespace app {
 namespace {
@@ -34,19 +38,98 @@ using nlohmann::json;
 class Runner {
 public:
     Runner(const Args& args, const std::string& assetRoot) : args_(args), world_(assetRoot) {}
+    ~Runner() {
+        if (listener_ >= 0) engine::log::RemoveListener(listener_);
+    }
 
     int Run() {
         if (args_.script) script_ = LoadScript(*args_.script);
-        if (args_.trace) trace_.Open(*args_.trace);
+        Start();
+        if (args_.sceneFile) world_.LoadSceneFileNow(*args_.sceneFile, -1);
+        else world_.LoadSceneNow(args_.sceneIndex.value_or(0));
+        if (bot_ && !args_.seconds && !args_.frames) return RunBot();
 
+
+        const long long frames =
+            args_.frames ? *args_.frames
+                         : std::max(1LL, static_cast<long long>(std::llround(args_.seconds.value_or(10.0) / args_.dt)));
+        const float dt = static_cast<float>(args_.dt);
+        long long watchBucket = 0;
+        for (frame_ = 1; frame_ <= frames; ++frame_) {
+            world_.Frame(dt);
+            if (script_.every > 0 && !script_.watches.empty()) {
+                const long long bucket = static_cast<long long>(std::floor(Now() / script_.every + 1e-9));
+                if (bucket > watchBucket) {
+                    watchBucket = bucket;
+                    WriteWatches();
+                }
+            }
+        }
+        frame_ = frames;
+        if (args_.screenshot && !shot_) {
+            Draw();
+            Save();
+        }
+        if (!script_.watches.empty()) WriteWatches();
+        trace_.Write(Now(), frame_,
+                     {{"end", {{"scene", world_.activeSceneIndex()}, {"prefs", engine::PlayerPrefs::Snapshot()}}}});
+        return 0;
+    }
+
+    double played() const { return Now(); }
+
+    // Plays one level of the build list from its first frame with the given inputs until its
+    // exit stores the level's time, or a limit ends it.
+    LevelReplay Replay(const Script& inputs, const ReplayLimits& limits) {
+        const auto cpuStart = ThreadCpuSeconds();
+        script_ = inputs;
+        Start();
+        LevelReplay out;
+        const int level = args_.sceneIndex.value_or(-1);
+        out.levelCount = world_.sceneCount() - 1;
+        if (level < 1 || level >= world_.sceneCount()) {
+            out.outOfRange = true;
+            return out;
+        }
+        world_.LoadSceneNow(level);
+        const float dt = static_cast<float>(args_.dt);
+        // Time scale is 0 or 1: the level's clock never runs ahead of the frames, but a pause
+        // stops it, so frames get a wider allowance than the clock.
+        const long long maxFrames = static_cast<long long>(std::ceil(2 * limits.gameSeconds / args_.dt));
+        for (frame_ = 1;; ++frame_) {
+            world_.Frame(dt);
+            if (auto* timer = engine::FindFirst<game::Timer_>()) {
+                if (timer->saveTime != 0.0f && world_.activeSceneIndex() == level) {
+                    out.reachedExit = true;
+                    out.levelTime = timer->saveTime;
+                    break;
+                }
+                if (timer->time > limits.gameSeconds) {
+                    out.overGameTime = true;
+                    break;
+                }
+            }
+            if (frame_ >= maxFrames) {
+                out.overGameTime = true;
+                break;
+            }
+            if (ThreadCpuSeconds() - cpuStart > limits.cpuSeconds) {
+                out.overCpu = true;
+                break;
+            }
+        }
+        out.frames = frame_;
+        return out;
+    }
+
+private:
+    // Everything before the first scene: trace, log, services, saves, bot, renderer, hooks.
+    void Start() {
+        if (args_.trace) trace_.Open(*args_.trace);
         engine::log::SetConsole(false);
-        const int listener = engine::log::AddListener([this](engine::log::Level level, const std::string& text) {
+        listener_ = engine::log::AddListener([this](engine::log::Level level, const std::string& text) {
             trace_.Write(Now(), frame_, {{"log", level == engine::log::Level::Error ? "error" : "info"}, {"text", text}});
         });
-        struct Unlisten {
-            int id;
-            ~Unlisten() { engine::log::RemoveListener(id); }
-        } unlisten{listener};
         // After the listener: a fault in the services' configuration belongs in the trace.
         engine::platform::ServiceOptions services;
         services.assetRoot = world_.assetRoot();
@@ -78,45 +161,47 @@ public:
         world_.onSceneLoaded = [this](int index) {
             trace_.Write(Now(), frame_, {{"scene", index}});
             if (bot_) bot_->OnSceneLoaded(world_, index, Now());
+            if (bot_) BeginRecording(index);
         };
         world_.hooks.input = [this] { InputPhase(); };
         world_.hooks.cameras = [this] { engine::CameraDirector::UpdateAll(world_); };
         world_.hooks.render = [this] { RenderPhase(); };
 
         world_.LoadBuildList();
-        if (args_.sceneFile) world_.LoadSceneFileNow(*args_.sceneFile, -1);
-        else world_.LoadSceneNow(args_.sceneIndex.value_or(0));
-        if (bot_ && !args_.seconds && !args_.frames) return RunBot();
-
-        const long long frames =
-            args_.frames ? *args_.frames
-                         : std::max(1LL, static_cast<long long>(std::llround(args_.seconds.value_or(10.0) / args_.dt)));
-        const float dt = static_cast<float>(args_.dt);
-        long long watchBucket = 0;
-        for (frame_ = 1; frame_ <= frames; ++frame_) {
-            world_.Frame(dt);
-            if (script_.every > 0 && !script_.watches.empty()) {
-                const long long bucket = static_cast<long long>(std::floor(Now() / script_.every + 1e-9));
-                if (bucket > watchBucket) {
-                    watchBucket = bucket;
-                    WriteWatches();
-                }
-            }
-        }
-        frame_ = frames;
-        if (args_.screenshot && !shot_) {
-            Draw();
-            Save();
-        }
-        if (!script_.watches.empty()) WriteWatches();
-        trace_.Write(Now(), frame_,
-                     {{"end", {{"scene", world_.activeSceneIndex()}, {"prefs", engine::PlayerPrefs::Snapshot()}}}});
-        return 0;
     }
 
-    double played() const { return Now(); }
+    // A level of the build list begins a recording of the bot's inputs; a restart of the
+    // same level goes on with it, so the run replays through the death as it was played.
+    void BeginRecording(int index) {
+        if (recording_ && !recordingDone_ && recording_->level() == index) return;
+        recording_.reset();
+        recordingDone_ = false;
+        const int difficulty = engine::PlayerPrefs::GetInt("Difficulty");
+        // Only a run the verifier can replay: a level, a known difficulty, the runner's frame time.
+        if (index < 1 || difficulty < 1 || difficulty > 3 || args_.dt != kRunFrameTime) return;
+        recording_.emplace(index, difficulty, frame_, args_.dt);
+    }
 
-private:
+    // The exit stores the level's time: the run is complete, and kept when it is the best.
+    void KeepRunIfFinished() {
+        auto* timer = engine::FindFirst<game::Timer_>();
+        if (!timer || timer->saveTime == 0.0f || world_.activeSceneIndex() != recording_->level()) return;
+        recordingDone_ = true;
+        const std::optional<std::int64_t> ms = game::LeaderboardsManager::ToMilliseconds(timer->saveTime);
+        if (!ms || !args_.dataDir) return;  // without a data folder a run leaves no files
+        try {
+            KeepBestRun(*args_.dataDir, recording_->Finish(*ms));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "schildwacht: %s\n", e.what());
+        }
+    }
+
+    static double ThreadCpuSeconds() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    }
+
     // The bot plays the level it started in until the level is left by its exit (or, from the
     // menu, every level until the game returns to the menu); each level gets ten minutes of
     // game time.
@@ -142,6 +227,7 @@ private:
         size_t reported = 0;
         for (frame_ = 1;; ++frame_) {
             world_.Frame(dt);
+            if (recording_ && !recordingDone_) KeepRunIfFinished();
             if (frame_ % 30 == 0) trace_.Write(Now(), frame_, {{"bot", bot_->Status()}});
             // Levels left behind by a scene load were finished.
             for (; reported < bot_->history().size(); ++reported)
@@ -176,7 +262,10 @@ private:
             ++next_;
         }
         if (bot_)
-            for (const Action& a : bot_->Decide(world_, start, static_cast<float>(args_.dt))) RunAction(a);
+            for (const Action& a : bot_->Decide(world_, start, static_cast<float>(args_.dt))) {
+                if (recording_ && !recordingDone_) recording_->Add(a, frame_);
+                RunAction(a);
+            }
         ui_.ProcessInput(world_, *renderer_);
     }
 
@@ -230,12 +319,25 @@ private:
     Script script_;
     Trace trace_;
     long long frame_ = 0;
+    int listener_ = -1;
+    std::optional<LevelRecording> recording_;
+    bool recordingDone_ = false;
     size_t next_ = 0;
     std::vector<std::string> heldKeys_;
     std::unique_ptr<autopilot::Autopilot> bot_;
 };
 
 }  // namespace
+
+LevelReplay ReplayLevel(const std::string& assetRoot, int level, int difficulty, const Script& inputs,
+                        const ReplayLimits& limits) {
+    Args args;
+    args.headless = true;
+    args.sceneIndex = level;
+    args.difficulty = difficulty;
+    Runner r(args, assetRoot);
+    return r.Replay(inputs, limits);
+}
 
 int RunHeadless(const Args& args, const std::string& assetRoot, double* simulatedSeconds) {
     try {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/Args.h"
+#include "app/Script.h"
 
 namespace app {
 
@@ -10,5 +11,26 @@ namespace app {
 // to stderr on failure.
 // simulatedSeconds (optional) receives the run time played (frames x frame time).
 int RunHeadless(const Args& args, const std::string& assetRoot, double* simulatedSeconds = nullptr);
+
+struct ReplayLimits {
+    double gameSeconds = 600;  // of the level's clock
+    double cpuSeconds = 5;     // of this thread, loading included
+};
+
+struct LevelReplay {
+    bool outOfRange = false;  // no level of the build list has that index
+    int levelCount = 0;
+    bool reachedExit = false;
+    float levelTime = 0;      // the level's clock when the exit stored it
+    bool overGameTime = false;
+    bool overCpu = false;
+    long long frames = 0;
+};
+
+// Plays level `level` (a build index) from its first frame, as a fresh install with
+// difficulty `difficulty` stored, with the inputs at the runner's frame time. Throws what
+// loading the level throws.
+LevelReplay ReplayLevel(const std::string& assetRoot, int level, int difficulty, const Script& inputs,
+                        const ReplayLimits& limits = {});
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "backend/sdl/SdlInput.h"
@@ -25,6 +26,29 @@ Script LoadScript(const std::string& path) {
 namespace {
 // Script numbers end up in transforms and bodies: finite and no larger than data files allow.
 bool Reasonable(const json& v) { return v.is_number() && std::fabs(v.get<double>()) <= engine::kMaxFieldMagnitude; }
+
+// {"id": N, "down"|"move"|"up": [x, y]}: a finger at a point of the output, in pixels.
+json ParseTouch(const json& v, const std::string& at, const std::function<void(const std::string&)>& fail) {
+    const std::string how = at + ": \"touch\" must be {\"id\": 0..9, \"down\", \"move\" or \"up\": [x, y]}";
+    if (!v.is_object()) fail(how);
+    json out = json::object();
+    for (auto& [k, e] : v.items()) {
+        if (k == "id") {
+            if (!e.is_number_integer() || e.get<long long>() < 0 || e.get<long long>() > 9) fail(how);
+            out["id"] = e.get<int>();
+        } else if (k == "down" || k == "move" || k == "up") {
+            if (out.contains("phase")) fail(how);
+            if (!e.is_array() || e.size() != 2 || !Reasonable(e[0]) || !Reasonable(e[1])) fail(how);
+            out["phase"] = k;
+            out["point"] = e;
+        } else {
+            fail(at + ": unknown touch key \"" + k + "\"");
+        }
+    }
+    if (!out.contains("id") || !out.contains("phase")) fail(how);
+    return out;  // fail() throws
+}
+
 }  // namespace
 
 Script ParseScript(const json& j, const std::string& where) {
@@ -64,6 +88,10 @@ Script ParseScript(const json& j, const std::string& where) {
                         fail(at + ": \"joystick\" must be [x, y], finite numbers");
                     act.kind = Action::Kind::Joystick;
                     act.value = v;
+                } else if (k == "touch") {
+                    ++kinds;
+                    act.kind = Action::Kind::Touch;
+                    act.value = ParseTouch(v, at, fail);
                 } else if (k == "click" || k == "call" || k == "set" || k == "key") {
                     ++kinds;
                     if (!v.is_string() || v.get<std::string>().empty()) fail(at + ": \"" + k + "\" must be a non-empty string");
@@ -85,7 +113,7 @@ Script ParseScript(const json& j, const std::string& where) {
                     fail(at + ": unknown key \"" + k + "\"");
                 }
             }
-            if (kinds != 1) fail(at + ": needs exactly one of joystick, click, call, set, key");
+            if (kinds != 1) fail(at + ": needs exactly one of joystick, touch, click, call, set, key");
             if (act.kind == Action::Kind::Set && !a.contains("value")) fail(at + ": \"set\" needs a \"value\"");
             if (act.kind == Action::Kind::Key) {
                 // The game sees keys by the names the window's keyboard gives them; any other

@@ -7,11 +7,11 @@
 namespace app {
 
 struct Action {
-    enum class Kind { Joystick, Click, Call, Set, Key };
+    enum class Kind { Joystick, Click, Call, Set, Key, Touch };
     double at = 0;
     Kind kind = Kind::Call;
     std::string target;              // path, button path or key name
-    nlohmann::json value;            // joystick deflection, set value
+    nlohmann::json value;            // joystick deflection, set value; a touch's {"id", "phase", "point"}
     std::vector<nlohmann::json> args;  // call arguments
 };
 

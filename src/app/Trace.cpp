@@ -42,12 +42,17 @@ json Trace::Tidy(const json& v) {
     return v;
 }
 
+namespace {
+// A log line may quote bytes that are not UTF-8 (a damaged file's parse error does): they are
+// written as U+FFFD rather than ending the run with the dump's exception.
+std::string Dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+}  // namespace
+
 void Trace::Write(double t, long long frame, json body) {
     if (!file_) return;
     // t and frame first, then the body's own keys.
-    std::string line = "{\"t\":" + json(std::round(t * 1e6) / 1e6).dump() +
-                       ",\"frame\":" + std::to_string(frame);
-    for (auto& [k, v] : body.items()) line += "," + json(k).dump() + ":" + Tidy(v).dump();
+    std::string line = "{\"t\":" + Dump(json(std::round(t * 1e6) / 1e6)) + ",\"frame\":" + std::to_string(frame);
+    for (auto& [k, v] : body.items()) line += "," + Dump(json(k)) + ":" + Dump(Tidy(v));
     line += "}\n";
     std::fputs(line.c_str(), file_);
 }

@@ -32,6 +32,13 @@ const std::vector<std::string> kWatches = {"Player.position", "Player:LivesManag
 constexpr double kEvery = 0.5;
 constexpr double kCreditsSeconds = 6;  // watched in the window after the last level
 
+// What the game reads from the player's stick now; nothing while it is hidden.
+engine::Vec2 StickReading(engine::World& w) {
+    engine::GameObject* o = w.FindPath("PlayerUI/Joystick");
+    auto* stick = o ? o->GetComponent<engine::ui::Joystick>() : nullptr;
+    return stick && o->activeInHierarchy() ? stick->Direction() : engine::Vec2{};
+}
+
 }  // namespace
 
 int RunWindowedGame(const Args& args, const std::string& assetRoot) {
@@ -59,8 +66,9 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     int listener = -1;
     if (trace.open())
         listener = engine::log::AddListener([&](engine::log::Level level, const std::string& text) {
-            // The window's start-up time measures the machine, not the game: no replay has it.
-            if (text.rfind("Start-up: ", 0) == 0) return;
+            // The window's start-up time and its renderer are the machine's, not the game's: no
+            // replay has them.
+            if (text.rfind("Start-up: ", 0) == 0 || text.rfind("No accelerated renderer (", 0) == 0) return;
             trace.Write(now(), frame, {{"log", level == engine::log::Level::Error ? "error" : "info"}, {"text", text}});
         });
 
@@ -68,7 +76,10 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     std::unique_ptr<autopilot::Autopilot> bot;
     if (args.autopilot) bot = std::make_unique<autopilot::Autopilot>();
     json recorded = json::array();
-    engine::Vec2 lastStick{};
+    // The stick's reading as the frame's input phase found it: what a replay's stick also holds
+    // then, since the game between two input phases (SetZero, Release, a new scene) does the same
+    // to both.
+    engine::Vec2 stickBefore{};
     auto record = [&](json action) {
         if (!args.record) return;
         action["at"] = static_cast<double>(frame - 1) * kFrameTime;
@@ -84,6 +95,7 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     window.beforeInput = [&](engine::World& w) {
         world = &w;
         ++frame;
+        stickBefore = StickReading(w);
         if (!bot) return;
         for (const Action& a : bot->Decide(w, static_cast<double>(frame - 1) * kFrameTime, static_cast<float>(kFrameTime))) {
             try {
@@ -93,13 +105,11 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
             }
         }
     };
-    // The stick as the game will read it this frame, whoever moved it (finger, keys, pad, bot).
+    // The stick as the game will read it this frame, whoever moved it (finger, keys, pad, bot):
+    // written when the input phase changed it, so the replay's scripted finger holds it alike.
     window.afterInput = [&](engine::World& w) {
-        engine::GameObject* o = w.FindPath("PlayerUI/Joystick");
-        auto* stick = o ? o->GetComponent<engine::ui::Joystick>() : nullptr;
-        const engine::Vec2 v = stick && o->activeInHierarchy() && stick->held() ? stick->Direction() : engine::Vec2{};
-        if (v == lastStick) return;
-        lastStick = v;
+        const engine::Vec2 v = StickReading(w);
+        if (v == stickBefore) return;
         record({{"joystick", {v.x, v.y}}});
     };
     const long long frames = args.seconds ? std::llround(*args.seconds / kFrameTime) : -1;

@@ -4,6 +4,7 @@
 
 #include "app/Args.h"
 #include "app/Headless.h"
+#include "app/Verify.h"
 #include "app/Windowed.h"
 #include "backend/sdl/SdlApp.h"
 
@@ -31,6 +32,7 @@ int Run(int argc, char** argv) {
         return 2;
     }
     if (!args.headless) return app::RunWindowedGame(args, assets);
+    if (args.verify) return app::RunVerify(*args.verify, assets);
     return app::RunHeadless(args, assets);
 }
 

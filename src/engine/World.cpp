@@ -15,13 +15,15 @@ namespace {
 
 World* g_current = nullptr;
 
+// Never destroyed: a handle kept in another static (a service's advert overlay, say) may still
+// be read while the process exits, after a table of this file would have gone.
 HandleTable<GameObject>& ObjectTable() {
-    static HandleTable<GameObject> t;
-    return t;
+    static auto* t = new HandleTable<GameObject>;
+    return *t;
 }
 HandleTable<Component>& ComponentTable() {
-    static HandleTable<Component> t;
-    return t;
+    static auto* t = new HandleTable<Component>;
+    return *t;
 }
 
 // A pass's working list on loan from a list the world keeps for its room: empty on the way in,
@@ -646,6 +648,9 @@ void World::LoadSceneFileNow(const std::string& path, int buildIndex) {
         scenePath_ = path;
         SetSceneSettings(SceneLoader::Settings(*scene));
         nav_->Use(std::move(mesh));  // agents join it as they wake
+        // Each scene starts its fixed steps afresh: a level plays the same from its first
+        // frame whichever way it was reached, so a run of it replays on its own.
+        accumulator_ = 0;
     }
     if (onSceneLoaded) onSceneLoaded(buildIndex);
 }

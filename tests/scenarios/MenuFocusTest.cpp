@@ -23,6 +23,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/feel/FeelSettings.h"
 #include "game/player/LivesManager.h"
 
 using namespace engine;
@@ -249,6 +253,59 @@ TEST_F(DeathScreenKeys, ThePlayControlsBehindItKeepTheirKeysAndPadAClicksTheFocu
     Pad(GamepadButton::A);
     EXPECT_FALSE(Active(death.panel));
     EXPECT_GT(world->FindPath("Player")->GetComponent<game::LivesManager>()->currentLives, 0) << "the level restarted";
+}
+
+// The touch settings on the pause panel by keys and pad, and play takes them once it resumes.
+using TouchSettingsByKeys = MenuFocus;
+
+TEST_F(TouchSettingsByKeys, ThePausePanelSetsThemAndPlayTakesThem) {
+    game::FeelSettings::Reload();
+    const PanelCase& pause = kPanels[4];
+    Reach(pause);
+    Open(pause, false);
+    Release();
+    // Row by row down the panel, sweeping each row right and left.
+    auto focus = [this](const std::string& path) {
+        for (int row = 0; row < 12 && Focused() != path; ++row) {
+            for (int i = 0; i < 3 && Focused() != path; ++i) Key("Right");
+            for (int i = 0; i < 6 && Focused() != path; ++i) Key("Left");
+            if (Focused() != path) Key("Down");
+        }
+        for (int row = 0; row < 12 && Focused() != path; ++row) Key("Up");
+        return Focused() == path;
+    };
+    auto label = [this](const char* toggle) {
+        return world->FindPath(std::string("PauseMenu/PauseUI/") + toggle + "/Label")->GetComponent<ui::Text>()->text;
+    };
+    EXPECT_EQ(label("JoystickToggle"), "Joystick: floating");
+    EXPECT_EQ(label("DeadZoneStep"), "Dead zone: 10 %");
+    EXPECT_EQ(label("HandToggle"), "Left-handed: off");
+
+    ASSERT_TRUE(focus("PauseMenu/PauseUI/HandToggle")) << Focused();
+    Key("Return");
+    EXPECT_TRUE(game::FeelSettings::LeftHanded());
+    EXPECT_EQ(label("HandToggle"), "Left-handed: on");
+    ASSERT_TRUE(focus("PauseMenu/PauseUI/JoystickToggle")) << Focused();
+    Pad(GamepadButton::A);
+    EXPECT_FALSE(game::FeelSettings::FloatingJoystick());
+    EXPECT_EQ(label("JoystickToggle"), "Joystick: fixed");
+    ASSERT_TRUE(focus("PauseMenu/PauseUI/DeadZoneStep")) << Focused();
+    Key("Return");
+    EXPECT_EQ(label("DeadZoneStep"), "Dead zone: 15 %");
+    for (int i = 0; i < 3; ++i) Key("Return");
+    EXPECT_EQ(label("DeadZoneStep"), "Dead zone: 0 %") << "past 25 % back to none";
+    Key("Return");
+    EXPECT_FLOAT_EQ(game::FeelSettings::DeadZone(), 0.05f);
+
+    Key("Escape");
+    ASSERT_FALSE(Active("PauseMenu/PauseUI"));
+    Frames(2);
+    EXPECT_EQ(world->FindPath("PlayerUI/FireButton")->GetComponent<ui::RectTransform>()->anchorMin.x, 0) << "buttons left";
+    auto* stick = world->FindPath("PlayerUI/Joystick")->GetComponent<ui::Joystick>();
+    EXPECT_EQ(world->FindPath("PlayerUI/Joystick")->GetComponent<ui::RectTransform>()->anchorMin.x, 1) << "joystick right";
+    EXPECT_FALSE(stick->Floating);
+    EXPECT_FLOAT_EQ(stick->DeadZone, 0.05f);
+    game::FeelSettings::Reload();
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, MenuFocus, ::testing::ValuesIn(kPanels), CaseName);

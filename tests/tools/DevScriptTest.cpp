@@ -28,7 +28,7 @@ public:
         Stub("dpkg-query", "exit 1");
         Stub("sudo", "exec \"$@\"");
         Stub("apt-get", "echo \"apt-get $1\" >> \"$DEV_CALLS\"");
-        Stub("cmake", "echo cmake >> \"$DEV_CALLS\"");
+        Stub("cmake", "echo cmake \"$@\" >> \"$DEV_CALLS\"");
         Stub("ctest", "echo ctest >> \"$DEV_CALLS\"");
     }
     ~DevScript() {
@@ -39,9 +39,10 @@ public:
     DevScript& operator=(const DevScript&) = delete;
 
     // Runs `./dev COMMAND` and returns the recorded calls, one per line.
-    std::string Run(const std::string& command, int* status) const {
+    // `env` goes before the command, as in "CI=true".
+    std::string Run(const std::string& command, int* status, const std::string& env = "") const {
         const std::string calls = (root_ / "calls").string();
-        const std::string cmd = "cd " + ShellQuote(root_.string()) + " && DEV_CALLS=" + ShellQuote(calls) +
+        const std::string cmd = "cd " + ShellQuote(root_.string()) + " && " + env + " DEV_CALLS=" + ShellQuote(calls) +
                                 " PATH=" + ShellQuote((root_ / "bin").string()) + ":\"$PATH\" bash ./dev " +
                                 command + " >/dev/null 2>&1";
         const int raw = std::system(cmd.c_str());
@@ -73,5 +74,26 @@ TEST_P(DevScriptCommands, InstallPackagesBeforeConfiguring) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dev, DevScriptCommands, ::testing::Values("build", "test"));
+
+// On CI the tests are built with warnings as errors; elsewhere a warning stays a warning.
+TEST(DevScript, TestsOnCiFailOnWarnings) {
+    for (const bool ci : {false, true}) {
+        SCOPED_TRACE(ci ? "CI=true" : "no CI");
+        DevScript dev;
+        int status = -1;
+        const std::string calls = dev.Run("test", &status, ci ? "CI=true" : "env -u CI");
+        EXPECT_EQ(status, 0) << calls;
+        EXPECT_EQ(calls.find("-DSCHILDWACHT_WERROR=ON") != std::string::npos, ci) << calls;
+    }
+}
+
+// The game it installs is stripped; build/ keeps its debug information.
+TEST(DevScript, InstallInstallsTheGameStripped) {
+    DevScript dev;
+    int status = -1;
+    const std::string calls = dev.Run("install /nowhere", &status);
+    EXPECT_EQ(status, 0) << calls;
+    EXPECT_NE(calls.find("cmake --install build --prefix /nowhere --strip"), std::string::npos) << calls;
+}
 
 }  // namespace

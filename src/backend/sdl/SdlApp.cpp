@@ -11,6 +11,7 @@
 
 #include "backend/sdl/SdlAudio.h"
 #include "backend/sdl/SdlInput.h"
+#include "backend/sdl/SdlPixelDensity.h"
 #include "backend/sdl/SdlRenderer.h"
 #include "engine/Time.h"
 #include "engine/World.h"
@@ -268,6 +269,12 @@ int RunWorld(const AppOptions& o, Window& window) {
     SdlRenderer renderer(window.renderer());
     SdlInput input;
     ui::UISystem ui;
+    // Touch controls take their physical size from the display the window is on.
+    const SdlPixelDensity density(window.window(), window.renderer());
+    platform::SetPixelDensity(&density);
+    struct Unset {
+        ~Unset() { platform::SetPixelDensity(nullptr); }
+    } unset;
     world.hooks.input = [&] {
         if (o.beforeInput) o.beforeInput(world);
         ui.ProcessInput(world, renderer);

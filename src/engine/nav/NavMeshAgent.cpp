@@ -72,7 +72,7 @@ bool NavMeshAgent::SetDestination(Vec2 target) {
     if (hasDestination_ && target == wanted_) return true;  // the same as last frame: nothing new
     Vec2 at;
     unsigned int ref = 0;
-    if (!n.Nearest(target, NavWorld::kSearchRange, &at, &ref)) return false;
+    if (!n.NearestShared(target, NavWorld::kSearchRange, &at, &ref)) return false;
     wanted_ = target;
     destination_ = at;
     destinationRef_ = ref;

@@ -41,6 +41,14 @@ constexpr float kTeleportDistance = 1.0f;
 constexpr float kMinRadius = 0.01f;
 constexpr int kMaxPath = 256;
 constexpr int kMaxCorners = 32;
+constexpr size_t kSharedNearest = 16;
+// The crowd's reach in agent radii: neighbours (and separation) within kQueryRangeInRadii,
+// path shortcuts looked for within kOptimizationRangeInRadii (unused while the visibility
+// shortcut is off). A smaller neighbour reach is cheaper in a dense crowd, but it changes how
+// bugs bunch up on their way to the player, and the bot's runs through the levels, which hang
+// on that, moved by far more than a few per cent at 4, 5 and 6 radii.
+constexpr float kQueryRangeInRadii = 8;
+constexpr float kOptimizationRangeInRadii = 30;
 
 Vec2 Pos(const dtCrowdAgent& ag) { return FromRecast(ag.npos); }
 
@@ -105,6 +113,7 @@ NavWorld::~NavWorld() { Clear(); }
 // --- the mesh ------------------------------------------------------------------------
 
 void NavWorld::Clear() {
+    shared_.clear();
     for (NavMeshAgent* a : agents_) a->crowdIndex_ = -1;
     placed_ = 0;
     crowd_.reset();
@@ -183,6 +192,7 @@ int NavWorld::agentsOnMesh() const { return placed_; }
 
 bool NavWorld::Nearest(Vec2 p, float range, Vec2* out, unsigned int* ref) const {
     if (!query_) return false;
+    ++nearestQueries_;
     float center[3], nearest[3];
     ToRecast(p, center);
     const float ext[3] = {range, kQueryHalfHeight, range};
@@ -191,6 +201,28 @@ bool NavWorld::Nearest(Vec2 p, float range, Vec2* out, unsigned int* ref) const 
     if (out) *out = FromRecast(nearest);
     if (ref) *ref = r;
     return true;
+}
+
+bool NavWorld::NearestShared(Vec2 p, float range, Vec2* out, unsigned int* ref) {
+    for (const SharedNearest& s : shared_) {
+        if (s.p.x != p.x || s.p.y != p.y || s.range != range) continue;
+        if (s.found) {
+            if (out) *out = s.at;
+            if (ref) *ref = s.ref;
+        }
+        return s.found;
+    }
+    SharedNearest s;
+    s.p = p;
+    s.range = range;
+    s.found = Nearest(p, range, &s.at, &s.ref);
+    // A handful of targets a frame at most; past that, a linear look-up is no saving.
+    if (shared_.size() < kSharedNearest) shared_.push_back(s);
+    if (s.found) {
+        if (out) *out = s.at;
+        if (ref) *ref = s.ref;
+    }
+    return s.found;
 }
 
 bool NavWorld::NearestPoint(Vec2 p, Vec2* out, float range) const { return Nearest(p, range, out, nullptr); }
@@ -258,14 +290,16 @@ bool NavWorld::Place(NavMeshAgent& a) {
     params.height = 1;
     params.maxAcceleration = std::max(a.acceleration, 0.0f);
     params.maxSpeed = a.isStopped ? 0.0f : std::max(a.speed, 0.0f);
-    params.collisionQueryRange = params.radius * 8;
-    params.pathOptimizationRange = params.radius * 30;
+    params.collisionQueryRange = params.radius * kQueryRangeInRadii;
+    params.pathOptimizationRange = params.radius * kOptimizationRangeInRadii;
     params.separationWeight = 2;
     // No velocity-sampling avoidance: it keeps a radius from the mesh's edge, which already
     // keeps the clearance, so agents could not reach destinations on it. Separation and the
-    // crowd's overlap push keep agents apart.
-    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                         DT_CROWD_SEPARATION;
+    // crowd's overlap push keep agents apart. No visibility shortcut either: it casts a ray for
+    // every agent every step, and in the game's rooms, open floors with a few walls, it never
+    // shortened a path the corridor's own straightening had not (every level plays the same
+    // without it); the topology pass, a few agents a second, does change paths and stays.
+    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
     params.userData = &a;
     float pos[3];
     ToRecast(at, pos);
@@ -302,6 +336,7 @@ void NavWorld::Unplace(NavMeshAgent& a) {
 // --- the step -----------------------------------------------------------------------------
 
 void NavWorld::Step(float dt) {
+    shared_.clear();
     if (!crowd_ || !(dt > 0)) return;
     clock_ += dt;
     for (size_t i = 0; i < agents_.size(); ++i) {
@@ -388,8 +423,8 @@ void NavWorld::ApplyParameters(NavMeshAgent& a, dtCrowdAgent& ag) {
     p.radius = std::max(a.radius, kMinRadius);
     p.maxAcceleration = std::max(a.acceleration, 0.0f);
     p.maxSpeed = holding ? 0.0f : std::max(a.speed, 0.0f);
-    p.collisionQueryRange = p.radius * 8;
-    p.pathOptimizationRange = p.radius * 30;
+    p.collisionQueryRange = p.radius * kQueryRangeInRadii;
+    p.pathOptimizationRange = p.radius * kOptimizationRangeInRadii;
     if (p.radius != ag.params.radius || p.maxAcceleration != ag.params.maxAcceleration ||
         p.maxSpeed != ag.params.maxSpeed)
         crowd_->updateAgentParameters(a.crowdIndex_, &p);

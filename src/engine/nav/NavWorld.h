@@ -74,6 +74,8 @@ public:
     int polygonCount() const { return polygons_; }
     int crowdCapacity() const { return capacity_; }
     int agentsOnMesh() const;
+    // Nearest-point queries put to Detour so far, for tests and benchmarks.
+    size_t nearestQueries() const { return nearestQueries_; }
     // The Detour mesh itself (null without one), for measuring bare Detour on the same floor.
     const dtNavMesh* detourMesh() const { return mesh_.get(); }
 
@@ -92,6 +94,9 @@ private:
     bool Place(NavMeshAgent& a);
     void Unplace(NavMeshAgent& a);
     bool Nearest(Vec2 p, float range, Vec2* out, unsigned int* ref) const;
+    // Nearest, answered once a frame for each point: every agent chasing one target asks for
+    // the same point, and the answer for a point hangs on nothing but the mesh.
+    bool NearestShared(Vec2 p, float range, Vec2* out, unsigned int* ref);
     void CreateCrowd(int capacity);
     void GrowCrowd();
     dtCrowdAgent* CrowdAgent(const NavMeshAgent& a) const;
@@ -118,6 +123,15 @@ private:
     int placed_ = 0;
     double clock_ = 0;  // scaled seconds of crowd steps
     std::vector<NavMeshAgent*> agents_;
+    struct SharedNearest {
+        Vec2 p;
+        float range = 0;
+        bool found = false;
+        Vec2 at;
+        unsigned int ref = 0;
+    };
+    std::vector<SharedNearest> shared_;  // this frame's answers; emptied by Step and with the mesh
+    mutable size_t nearestQueries_ = 0;
 };
 
 }  // namespace engine

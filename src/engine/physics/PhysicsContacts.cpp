@@ -44,7 +44,9 @@ bool PhysicsWorld::Filter::ShouldCollide(b2Fixture* a, b2Fixture* b) {
     if (!b2ContactFilter::ShouldCollide(a, b)) return false;
     const uint32_t ia = OwnerIndexOf(a), ib = OwnerIndexOf(b);
     if (ia == 0 || ib == 0) return true;
-    return !p_.Ignores(p_.owners_[ia].layer, p_.owners_[ib].layer);
+    if (p_.Ignores(p_.owners_[ia].layer, p_.owners_[ib].layer)) return false;
+    // Bullet against bullet is the bridge's own sweep (PhysicsBullets.cpp).
+    return !(p_.IsSweptCircle(a) && p_.IsSweptCircle(b));
 }
 
 // --- recording -------------------------------------------------------------------------

@@ -184,7 +184,9 @@ void PhysicsWorld::Step(float dt) {
     ResolveDirty();
     for (size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->Poll();
     for (Rigidbody2D* rb : bodies_) rb->BeforeStep(dt);
+    NoteBullets();
     b2_.Step(dt, kVelocityIterations, kPositionIterations);
+    MeetBullets();
     rebuiltTouching_.clear();
     WriteBack();
 }
@@ -202,6 +204,13 @@ void PhysicsWorld::RememberTouching(const Collider& c) {
             if (!oc || oc == &c) continue;
             rebuiltTouching_.insert(std::minmax(&c, oc));
         }
+    }
+    // Bullet pairs touch outside Box2D.
+    const OwnerRef self{c.owner_, c.owner_ ? owners_[c.owner_].generation : 0};
+    for (const TouchingPair& pair : bulletsTouching_) {
+        if (!c.owner_ || (pair.a != self && pair.b != self)) continue;
+        const Collider* oc = Resolve(pair.a == self ? pair.b : pair.a);
+        if (oc && oc != &c) rebuiltTouching_.insert(std::minmax(&c, oc));
     }
 }
 

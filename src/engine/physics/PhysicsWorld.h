@@ -6,6 +6,13 @@
 // Fixtures name their collider through a slot of this class (the fixture's user data is the
 // slot index); contact events keep the slot's index and generation, so an event whose fixture
 // went away before delivery is recognised and dropped instead of reaching a dead collider.
+//
+// Two bullets (solid circles on dynamic bodies flagged bullet) never make a Box2D contact:
+// Box2D would sweep every such pair through its time-of-impact solver, the dearest part of a
+// step in a room full of bullets. The bridge sweeps those pairs itself instead, circle against
+// circle along each body's straight motion over the step, and reports a touch like any other
+// contact's; the two do not push each other. Bullets against everything else (walls, the
+// player, the shield) stay Box2D's, time of impact included.
 #include <box2d/box2d.h>
 
 #include <array>
@@ -74,6 +81,21 @@ private:
     struct OwnerRef {
         uint32_t index = 0;
         uint32_t generation = 0;
+        bool operator==(const OwnerRef&) const = default;
+    };
+    // A bullet's circle over one step (see the note at the top).
+    struct SweptCircle {
+        b2Body* body;
+        const b2Fixture* fixture;
+        OwnerRef owner;
+        b2Vec2 from, to;  // the centre before and after the step
+        b2Vec2 lo, hi;    // the box round the whole sweep
+        float radius;
+    };
+    // Two bullets overlapping at the end of the last step, lower slot first.
+    struct TouchingPair {
+        OwnerRef a, b;
+        bool operator==(const TouchingPair&) const = default;
     };
     struct ContactEvent {
         OwnerRef a, b;
@@ -125,6 +147,13 @@ private:
     bool OverlapFew(const b2CircleShape& circle, uint32_t mask, Collider*& found) const;
     const b2AABB& TreeBox(const b2Fixture* f, int32 child) const;
 
+    // Bullet pairs (see the note at the top).
+    bool IsSweptCircle(const b2Fixture* f) const;
+    void NoteBullets();  // before the step: where each bullet starts
+    void MeetBullets();  // after it: begin events for the pairs that touched on the way
+    void MeetPair(const SweptCircle& a, const SweptCircle& b);
+    bool WasTouching(const TouchingPair& pair) const;
+
     // Bookkeeping for the components.
     void AddBody(Rigidbody2D* rb);
     void RemoveBody(Rigidbody2D* rb);
@@ -164,6 +193,9 @@ private:
     std::set<std::pair<const Collider*, const Collider*>> rebuiltTouching_;
     void RememberTouching(const Collider& c);  // c's fixtures, before it rebuilds them
     std::vector<Handle> receivers_;
+    std::vector<SweptCircle> swept_;
+    std::vector<uint32_t> sweptCell_, cellStart_, cellCursor_, cellItems_;
+    std::vector<TouchingPair> bulletsTouching_, bulletsTouchingNext_;  // sorted
 };
 
 }  // namespace engine

@@ -188,6 +188,8 @@ void Rigidbody2D::SyncSettings() {
     if (bullet != applied_.bullet) {
         body_->SetBullet(bullet);
         applied_.bullet = bullet;
+        // Two bullets meet outside Box2D: the contacts this body has, or lacks, are decided anew.
+        for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
     }
     const bool simulate = simulated_ && enabled;
     if (simulate != applied_.simulated) {

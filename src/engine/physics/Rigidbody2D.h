@@ -48,7 +48,9 @@ public:
     float linearDrag = 0;     // Box2D linear damping
     float angularDrag = 0.05f;
     bool freezeRotation = false;
-    bool bullet = false;      // continuous collision against other moving bodies
+    // Continuous collision against other moving bodies. Two bullets with circle colliders
+    // hear of their touch, swept over each step, but do not push each other.
+    bool bullet = false;
 
     Vec2 velocity() const;
     void SetVelocity(Vec2 v);

@@ -1,11 +1,14 @@
 #pragma once
-// A filled rectangle, or an image file stretched over the element, tinted by colour. A visible
+// A filled rectangle, an image file stretched over the element, or a sprite shape
+// (sprites/NAME.json, drawn in the box -0.5..0.5 stretched over the element), tinted by
+// colour; the shape wins over the image file when both are set. A visible
 // image (alpha above zero) with raycastTarget set covers touches to whatever lies below it.
 #include <string>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Reflection.h"
+#include "engine/render/SpriteShape.h"
 
 namespace engine::ui {
 
@@ -13,6 +16,7 @@ class Image : public Component {
 public:
     Color color = Color::White();
     std::string sprite;  // PNG path relative to the asset folder; empty draws a plain rectangle
+    ShapeRef shape;      // a sprite shape instead, e.g. a round control with its icon
     bool raycastTarget = true;
 
     bool BlocksPointer() const { return raycastTarget && color.a > 0; }
@@ -22,7 +26,10 @@ public:
 protected:
     template <class T>
     static void ReflectFields(Type<T>& t) {
-        t.field("color", &Image::color).field("sprite", &Image::sprite).field("raycastTarget", &Image::raycastTarget);
+        t.field("color", &Image::color)
+            .field("sprite", &Image::sprite)
+            .field("shape", &Image::shape)
+            .field("raycastTarget", &Image::raycastTarget);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/platform/Input.h"
+#include "engine/ui/Canvas.h"
 
 namespace engine::ui {
 namespace {
@@ -42,12 +43,21 @@ const char* AxisOptionsName(ui::AxisOptions a) {
     return i < std::size(kAxisNames) ? kAxisNames[i] : "?";
 }
 
+float Joystick::PastDeadZone(float m, float deadZone) {
+    if (m <= deadZone) return 0;
+    if (deadZone <= 0) return std::min(m, 1.0f);
+    if (m >= 1) return 1;
+    return (m - deadZone) / (1 - deadZone);
+}
+
 Vec2 Joystick::Shape(Vec2 raw, ui::AxisOptions axes, float deadZone) {
     if (axes == ui::AxisOptions::Horizontal) raw.y = 0;
     if (axes == ui::AxisOptions::Vertical) raw.x = 0;
     const float m = raw.Length();
     if (m <= deadZone || m == 0) return {};
-    return m > 1 ? raw / m : raw;
+    // Without a dead zone the value is the raw one, bit for bit.
+    if (deadZone <= 0) return m > 1 ? raw / m : raw;
+    return raw * (PastDeadZone(m, deadZone) / m);
 }
 
 float Joystick::Snap(float value, Vec2 shaped, ui::AxisOptions axes, Axis axis) {
@@ -66,8 +76,8 @@ float Joystick::Horizontal() const {
 
 float Joystick::Vertical() const { return SnapY ? Snap(input_.y, input_, AxisOptions, Axis::Vertical) : input_.y; }
 
-void Joystick::Drive(Vec2 raw) {
-    input_ = Shape(raw, AxisOptions, DeadZone);
+void Joystick::Drive(Vec2 raw, bool scripted) {
+    input_ = Shape(raw, AxisOptions, scripted ? 0.0f : DeadZone);
     const UIRect r = RectOf(gameObject());
     handle_ = {input_.x * r.width * 0.5f * HandleRange, input_.y * r.height * 0.5f * HandleRange};
     if (RectTransform* h = handleRect.get()) h->anchoredPosition = handle_;
@@ -80,6 +90,7 @@ void Joystick::SetZero() {
 
 void Joystick::Release() {
     SetZero();
+    centre_ = {};
     pointer_ = -1;  // the finger may still be down; it is ignored until it lifts
     scripted_ = false;
     desktopLatched_ = true;
@@ -91,7 +102,8 @@ bool Joystick::ScriptHold(Vec2 deflection) {
     if (!isActiveAndEnabled()) return false;
     pointer_ = -1;
     scripted_ = true;
-    Drive(deflection);
+    centre_ = {};
+    Drive(deflection, true);
     return true;
 }
 
@@ -108,24 +120,71 @@ Vec2 Joystick::FromPointer(const Pointer& p, const Placement& at) const {
     return {(p.position.x - cx) / rx, (cy - p.position.y) / ry};  // screen y runs down
 }
 
+Vec2 Joystick::CanvasPoint(Vec2 screen) const {
+    const Canvas* c = CanvasOf(gameObject());
+    const float k = c ? c->scaleFactor() : 1;
+    const float h = c ? c->screenSize().y : 0;
+    if (k <= 0) return {};
+    return {screen.x / k, (h - screen.y) / k};
+}
+
+Vec2 Joystick::FloatingDeflection(Vec2 finger) {
+    const UIRect r = RectOf(gameObject());
+    const float rx = r.width * 0.5f * HandleRange, ry = r.height * 0.5f * HandleRange;
+    if (rx <= 0 || ry <= 0) return {};
+    const Vec2 centre = r.center() + centre_;
+    Vec2 raw{(finger.x - centre.x) / rx, (finger.y - centre.y) / ry};
+    const float m = raw.Length();
+    if (m > 1) {
+        // Past the rim: the centre moves after the finger, which stays on the rim.
+        const Vec2 rim = raw / m;
+        centre_ += Vec2{(raw.x - rim.x) * rx, (raw.y - rim.y) * ry};
+        raw = rim;
+    }
+    return raw;
+}
+
 void Joystick::OnPointerDown(const Pointer& p, const Placement& at) {
     if (held()) return;  // a second finger does not take it over
     pointer_ = p.id;
     lastFinger_ = p.position;
-    Drive(FromPointer(p, at));
+    if (Floating) {
+        centre_ = CanvasPoint(p.position) - RectOf(gameObject()).center();
+        Drive({});
+    } else {
+        Drive(FromPointer(p, at));
+    }
 }
 
 void Joystick::OnPointerMove(const Pointer& p, const Placement& at) {
     // Only a move drives it, so a finger resting after SetZero() keeps reading zero.
     if (p.id != pointer_ || p.position == lastFinger_) return;
     lastFinger_ = p.position;
-    Drive(FromPointer(p, at));
+    Drive(Floating ? FloatingDeflection(CanvasPoint(p.position)) : FromPointer(p, at));
 }
 
 void Joystick::OnPointerUp(const Pointer& p, const Placement&) {
     if (p.id != pointer_) return;
     pointer_ = -1;
+    centre_ = {};
     Drive({});
+}
+
+bool JoystickZone::AcceptsPointer() const {
+    const Joystick* j = joystick.get();
+    return j && j->Floating && j->isActiveAndEnabled();
+}
+
+void JoystickZone::OnPointerDown(const Pointer& p, const Placement& at) {
+    if (AcceptsPointer()) joystick->OnPointerDown(p, at);
+}
+
+void JoystickZone::OnPointerMove(const Pointer& p, const Placement& at) {
+    if (Joystick* j = joystick.get()) j->OnPointerMove(p, at);
+}
+
+void JoystickZone::OnPointerUp(const Pointer& p, const Placement& at) {
+    if (Joystick* j = joystick.get()) j->OnPointerUp(p, at);
 }
 
 void Joystick::UpdateDesktop(float dt) {
@@ -152,10 +211,12 @@ void Joystick::UpdateDesktop(float dt) {
 }
 
 void Joystick::RejectWrite(float) { throw ReflectError("the joystick's values are read-only"); }
+void Joystick::RejectOffset(Vec2) { throw ReflectError("the joystick's centre follows the finger"); }
 
 void Joystick::Reflect(Type<Joystick>& t) {
     t.field("HandleRange", &Joystick::HandleRange)
         .field("DeadZone", &Joystick::DeadZone)
+        .field("Floating", &Joystick::Floating)
         .field("AxisOptions", &Joystick::AxisOptions)
         .field("SnapX", &Joystick::SnapX)
         .field("SnapY", &Joystick::SnapY)
@@ -164,6 +225,7 @@ void Joystick::Reflect(Type<Joystick>& t) {
         .field("handleColor", &Joystick::handleColor)
         .property("Horizontal", &Joystick::Horizontal, &Joystick::RejectWrite)
         .property("Vertical", &Joystick::Vertical, &Joystick::RejectWrite)
+        .property("centreOffset", &Joystick::centreOffset, &Joystick::RejectOffset)
         .method("SetZero", &Joystick::SetZero)
         .method("Release", &Joystick::Release)
         .method("ScriptHold", &Joystick::ScriptHold)
@@ -171,6 +233,7 @@ void Joystick::Reflect(Type<Joystick>& t) {
 }
 
 SCHILDWACHT_COMPONENT(Joystick);
+SCHILDWACHT_COMPONENT(JoystickZone);
 
 }  // namespace engine::ui
 

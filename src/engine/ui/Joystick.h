@@ -2,15 +2,22 @@
 // The on-screen joystick. A finger pressed inside its area drives it until that finger lifts;
 // the values are the handle's offset from the centre divided by (radius x HandleRange), where
 // the radius is half the element's size on each axis. A magnitude at or below DeadZone reads
-// zero and one above 1 is normalised; SnapX / SnapY turn an axis into -1, 0 or 1 by eight
-// 45-degree sectors. AxisOptions keeps only one axis.
+// zero; past it the value rises from zero at the dead zone's edge to 1 at the rim, and one
+// beyond the rim is normalised; SnapX / SnapY turn an axis into -1, 0 or 1 by eight 45-degree
+// sectors. AxisOptions keeps only one axis.
+//
+// Floating: the joystick is drawn only while a finger holds it. A touch on it or on its zone
+// (a JoystickZone element) puts its centre where the finger lands, and a finger that slides
+// past the rim drags the centre along, so the thumb never runs off the stick. Without
+// Floating the joystick stays at its place and its zone takes no touches.
 //
 // Without a finger on it, the keyboard (WASD and arrow keys, ramping to full deflection in
 // kKeyRampSeconds) and the gamepad's left stick drive the same values through the same rules,
 // so the game plays on a desktop. The headless runner holds a scripted finger at a deflection.
 //
 // SetZero() zeroes the values and centres the handle; the finger stays and drives again when
-// it moves. Release() acts as if the finger had been lifted: a finger still down (or a key
+// it moves. The scripted finger sets the values as the control reports them (no dead zone), so
+// a recorded stick replays exactly. Release() acts as if the finger had been lifted: a finger still down (or a key
 // still held) must touch it again. A joystick that is hidden loses its finger the same way.
 #include "engine/Component.h"
 #include "engine/Ref.h"
@@ -32,6 +39,7 @@ public:
 
     float HandleRange = 1;
     float DeadZone = 0;
+    bool Floating = false;
     ui::AxisOptions AxisOptions = ui::AxisOptions::Both;
     bool SnapX = false;
     bool SnapY = false;
@@ -55,9 +63,15 @@ public:
     bool held() const { return pointer_ >= 0 || scripted_; }
     // The handle's offset from the centre, canvas units, y up.
     Vec2 handleOffset() const { return handle_; }
+    // Where the floating joystick's centre is, as an offset from its place; canvas units, y up.
+    Vec2 centreOffset() const { return centre_; }
+    // Whether it is drawn: always when fixed; while held when floating.
+    bool shown() const { return !Floating || held(); }
 
     // The value rules, without snapping: axis options, then dead zone and normalisation.
     static Vec2 Shape(Vec2 raw, ui::AxisOptions axes, float deadZone);
+    // The dead zone's curve on a magnitude: 0 up to deadZone, then rising evenly to 1 at 1.
+    static float PastDeadZone(float magnitude, float deadZone);
     // One axis of an already shaped value, snapped to -1, 0 or 1.
     static float Snap(float value, Vec2 shaped, ui::AxisOptions axes, Axis axis);
 
@@ -73,17 +87,37 @@ public:
 
 private:
     void OnDisable() override;
-    void Drive(Vec2 raw);
+    void Drive(Vec2 raw, bool scripted = false);
     Vec2 FromPointer(const Pointer& p, const Placement& at) const;
+    // A screen point (output pixels, y down) in this joystick's canvas units, y up.
+    Vec2 CanvasPoint(Vec2 screen) const;
+    // Floating: the deflection of a finger at a canvas point; the centre follows past the rim.
+    Vec2 FloatingDeflection(Vec2 finger);
     void RejectWrite(float);
+    void RejectOffset(Vec2);
 
     Vec2 input_{};    // shaped, not snapped
     Vec2 handle_{};   // canvas units
     Vec2 keyAxis_{};  // the keyboard's ramped axes
     Vec2 lastFinger_{};
+    Vec2 centre_{};  // floating: offset of the centre from the joystick's place
     int pointer_ = -1;
     bool scripted_ = false;
     bool desktopLatched_ = false;  // after a release: keys and stick wait for a new touch
+};
+
+// The area where a touch brings up a floating joystick (the thumb's half of the screen). It
+// lies below the other controls, so a touch on a button is the button's. It draws nothing.
+class JoystickZone : public Component, public PointerTarget {
+public:
+    Ref<Joystick> joystick;
+
+    bool AcceptsPointer() const override;
+    void OnPointerDown(const Pointer& p, const Placement& at) override;
+    void OnPointerMove(const Pointer& p, const Placement& at) override;
+    void OnPointerUp(const Pointer& p, const Placement& at) override;
+
+    static void Reflect(Type<JoystickZone>& t) { t.field("joystick", &JoystickZone::joystick); }
 };
 
 }  // namespace engine::ui

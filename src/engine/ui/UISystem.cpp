@@ -7,6 +7,7 @@
 
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/render/SpriteShape.h"
 #include "engine/platform/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -268,7 +269,9 @@ void UISystem::DrawNode(const Node& n, World& world, Renderer& r) const {
     if (image) {
         const Color c = Multiply(image->color, tint);
         if (c.a > 0) {
-            if (image->sprite.empty()) {
+            if (image->shape.shape) {
+                DrawSpriteShape(r, *image->shape.shape, {centre, {s.w, 0}, {0, -s.h}}, c);
+            } else if (image->sprite.empty()) {
                 r.FillRect(s, c);
             } else {
                 const bool absolute = image->sprite.front() == '/' || world.assetRoot().empty();
@@ -288,14 +291,15 @@ void UISystem::DrawNode(const Node& n, World& world, Renderer& r) const {
         r.FillCircle({s.x + s.w * t, centre.y}, s.h * 0.5f, faded(sl->handleColor));
     }
 
-    if (const Joystick* j = Enabled<Joystick>(o)) {
+    if (const Joystick* j = Enabled<Joystick>(o); j && j->shown()) {
         const float radius = std::min(s.w, s.h) * 0.5f;
-        if (!image) r.FillCircle(centre, radius, j->backgroundColor);
+        const UIRect local = RectOf(o);
+        const float sx = local.width > 0 ? s.w / local.width : 0, sy = local.height > 0 ? s.h / local.height : 0;
+        const Vec2 c{centre.x + j->centreOffset().x * sx, centre.y - j->centreOffset().y * sy};
+        if (!image) r.FillCircle(c, radius, j->backgroundColor);
         if (!j->handleRect) {
-            const UIRect local = RectOf(o);
             const Vec2 off = j->handleOffset();
-            const float sx = local.width > 0 ? s.w / local.width : 0, sy = local.height > 0 ? s.h / local.height : 0;
-            r.FillCircle({centre.x + off.x * sx, centre.y - off.y * sy}, radius * 0.45f, j->handleColor);
+            r.FillCircle({c.x + off.x * sx, c.y - off.y * sy}, radius * 0.45f, j->handleColor);
         }
     }
 

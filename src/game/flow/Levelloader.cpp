@@ -2,6 +2,7 @@
 
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/flow/LiveServices.h"
 #include "game/flow/Timer_.h"
@@ -39,8 +40,16 @@ void Levelloader::StartSceneTransitionButton(int LV) {
 void Levelloader::Play() {
     int level = engine::PlayerPrefs::GetInt(kCurrentLevelKey);
     // A fresh install stores no level yet (0, the menu itself): the first Play starts level 1
-    // instead of fading back into the menu.
-    if (level < scenes::FirstLevel) level = scenes::FirstLevel;
+    // instead of fading back into the menu. A value no level has (a damaged or older save) starts
+    // level 1 too, reported; the next level exit stores a sound value.
+    const int count = world().sceneCount();
+    if (level < scenes::FirstLevel || (count > 0 && level >= count)) {
+        if (level != 0)
+            engine::log::Error("Stored " + std::string(kCurrentLevelKey) + " " + std::to_string(level) +
+                               " is not a level of the build list (" + std::to_string(count) +
+                               " scenes): Play starts level " + std::to_string(scenes::FirstLevel));
+        level = scenes::FirstLevel;
+    }
     LevelToBeLoaded = level;
     StartSceneTransition(LevelToBeLoaded);
 }

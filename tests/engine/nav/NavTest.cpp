@@ -412,3 +412,40 @@ TEST_F(Nav, AutoBrakingSlowsDownNearTheEndOnlyWhenOn) {
         EXPECT_LT(Vec2::Distance(Pos(a), {12, 5}), 0.05f) << "it should end on the destination either way";
     }
 }
+
+// Every agent chasing one target asks Detour once a frame for the target's mesh point, and each
+// gets the answer it would have had alone; a second target has its own, and a new mesh answers
+// afresh.
+TEST_F(Nav, AgentsChasingOneTargetShareItsMeshPointEachFrame) {
+    const Box wall{{10, 5}, {2, 4}};
+    Load(json::array({WallObject("Wall", wall)}));
+    std::vector<NavMeshAgent*> bugs;
+    for (int i = 0; i < 20; ++i)
+        bugs.push_back(MakeAgent("Bug" + std::to_string(i), {2.0f + 0.7f * static_cast<float>(i % 5),
+                                                             1.5f + 1.5f * static_cast<float>(i / 5)}));
+    Run(0.1f);
+    NavWorld& nav = world_->navigation();
+    const Vec2 open{17, 2};
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const Vec2 target{10, 5.5f + 0.2f * static_cast<float>(frame)};  // inside the wall: clamped
+        Vec2 expected, expectedOpen;
+        ASSERT_TRUE(nav.NearestPoint(target, &expected));
+        ASSERT_TRUE(nav.NearestPoint(open, &expectedOpen));
+        const size_t before = nav.nearestQueries();
+        for (size_t i = 0; i < bugs.size(); ++i) ASSERT_TRUE(bugs[i]->SetDestination(i % 4 == 3 ? open : target));
+        // The open target stays put after the first frame, so its chasers have nothing new to ask.
+        EXPECT_EQ(nav.nearestQueries() - before, frame == 0 ? 2u : 1u);
+        for (size_t i = 0; i < bugs.size(); ++i) EXPECT_EQ(bugs[i]->destination(), i % 4 == 3 ? expectedOpen : expected);
+        world_->Frame(kDt);
+    }
+
+    // The same point on another floor, loaded within the frame of the last question: the wall
+    // has moved off it.
+    const Vec2 target{10, 5.5f};
+    ASSERT_TRUE(bugs[0]->SetDestination(target));
+    Load(json::array({WallObject("Wall", {{4, 5}, {2, 4}})}));
+    NavMeshAgent* late = MakeAgent("Late", {15, 8});
+    ASSERT_TRUE(late->SetDestination(target));
+    EXPECT_LT(Vec2::Distance(late->destination(), target), 0.01f) << "an answer from the old mesh";
+}

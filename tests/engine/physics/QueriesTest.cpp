@@ -33,7 +33,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Layers, PhysicsQueries, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Crowded" : "Few"; });
+                         [](const testing::TestParamInfo<bool>& crowded) { return crowded.param ? "Crowded" : "Few"; });
 
 TEST_P(PhysicsQueries, RaycastReturnsTheClosestHitOnTheMask) {
     struct Case {

@@ -60,7 +60,9 @@ TEST_F(UiJoystick, FingerOffsetOverRadiusTimesRangeWithDeadZoneAndNormalisation)
         {"up is positive", 1, 0, ui::AxisOptions::Both, {0, 20}, 0, 0.4f},
         {"inside the dead zone", 1, 0.3f, ui::AxisOptions::Both, {0, -10}, 0, 0},
         {"on the dead zone's edge", 1, 0.5f, ui::AxisOptions::Both, {-25, 0}, 0, 0},
-        {"past the dead zone, not rescaled", 1, 0.3f, ui::AxisOptions::Both, {0, -20}, 0, -0.4f},
+        {"past the dead zone, rising from its edge", 1, 0.3f, ui::AxisOptions::Both, {0, -20}, 0, -0.1f / 0.7f},
+        {"half way past a dead zone", 1, 0.2f, ui::AxisOptions::Both, {18, 24}, 0.3f, 0.4f},
+        {"at the rim with a dead zone", 1, 0.2f, ui::AxisOptions::Both, {30, 40}, 0.6f, 0.8f},
         {"beyond the rim is normalised", 1, 0, ui::AxisOptions::Both, {60, 80}, 0.6f, 0.8f},
         {"far beyond, one axis", 1, 0.2f, ui::AxisOptions::Both, {-400, 0}, -1, 0},
         {"horizontal only", 1, 0, ui::AxisOptions::Horizontal, {20, 40}, 0.4f, 0},
@@ -113,7 +115,8 @@ TEST_F(UiJoystick, ScriptedFingerGoesThroughTheSameRules) {
         {true, true, {0.1f, 0.6f}, 0, 1},  // nearly straight up
         {true, false, {0.1f, 0.6f}, 0, 0.6f},
         {false, true, {-0.6f, 0.1f}, -0.6f, 0},
-        {true, true, {0.05f, 0.05f}, 0, 0},  // dead zone first
+        {true, true, {0.05f, 0.05f}, 1, 1},  // the value as reported: a finger's dead zone does not apply
+        {false, false, {0.05f, 0.02f}, 0.05f, 0.02f},
         {false, false, {3, 4}, 0.6f, 0.8f},
     };
     stick->DeadZone = 0.1f;
@@ -215,7 +218,8 @@ TEST_F(UiJoystick, GamepadStickDrivesItDirectlyWithTheSameDeadZone) {
     stick->DeadZone = 0.2f;
     Input::SetGamepadStick({0.5f, -0.25f});
     Frame();
-    ExpectValues(0.5f, -0.25f);
+    const float past = (std::sqrt(0.3125f) - 0.2f) / 0.8f / std::sqrt(0.3125f);  // rising from the edge
+    ExpectValues(0.5f * past, -0.25f * past);
     Input::SetGamepadStick({0.1f, 0.1f});
     Frame();
     ExpectValues(0, 0);

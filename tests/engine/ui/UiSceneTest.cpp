@@ -51,7 +51,7 @@ TEST(UiScene, AuthoredControlsLoadAndWork) {
     world.Frame(1.0f / 60);
     auto* stick = world.FindPath("PlayerUI/Joystick")->GetComponent<Joystick>();
     EXPECT_FLOAT_EQ(stick->Horizontal(), 0);
-    EXPECT_FLOAT_EQ(stick->Vertical(), -0.5f);
+    EXPECT_FLOAT_EQ(stick->Vertical(), -(0.5f - 0.1f) / 0.9f) << "rising from the dead zone's edge";
     EXPECT_TRUE(errors.lines.empty());
     Input::Reset();
 }

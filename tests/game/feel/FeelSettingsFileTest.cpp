@@ -84,4 +84,56 @@ TEST_F(SettingsFile, KeysOfANewerBuildSurviveASave) {
     EXPECT_TRUE(errors_.empty());
 }
 
+TEST_F(SettingsFile, TheTouchSettingsReadWriteAndFallBackOneByOne) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool floating;
+        float deadZone;
+        bool leftHanded;
+        const char* fault;  // null: read cleanly
+    };
+    const Case cases[] = {
+        {"none stored: floating, 10 %, right-handed", R"({"screenShake": true})", true, 0.1f, false, nullptr},
+        {"all stored", R"({"floatingJoystick": false, "deadZone": 0.25, "leftHanded": true})", false, 0.25f, true, nullptr},
+        {"no dead zone", R"({"deadZone": 0})", true, 0, false, nullptr},
+        {"a dead zone past half the radius", R"({"deadZone": 0.7, "leftHanded": true})", true, 0.1f, true,
+         "\"deadZone\" is not a number from 0 to 0.5"},
+        {"a dead zone as text", R"({"deadZone": "wide", "floatingJoystick": false})", false, 0.1f, false,
+         "\"deadZone\" is not a number"},
+        {"a number for left-handed", R"({"leftHanded": 1, "deadZone": 0.2})", true, 0.2f, false,
+         "\"leftHanded\" is not true or false"},
+    };
+    for (const Case& c : cases) {
+        Fresh("settings.json", c.text);
+        Open();
+        EXPECT_EQ(FeelSettings::FloatingJoystick(), c.floating) << c.what;
+        EXPECT_FLOAT_EQ(FeelSettings::DeadZone(), c.deadZone) << c.what;
+        EXPECT_EQ(FeelSettings::LeftHanded(), c.leftHanded) << c.what;
+        if (c.fault) ExpectOneLineAndKept("settings.json", c.text, c.fault, c.what);
+        else EXPECT_TRUE(errors_.empty()) << c.what << ": " << errors_.front();
+        errors_.clear();
+    }
+
+    // Saved and read back; the dead zone is kept to 0 .. 0.5 and written as a plain number.
+    Fresh("settings.json", "{}");
+    Open();
+    FeelSettings::SetFloatingJoystick(false);
+    FeelSettings::SetDeadZone(0.15f);
+    FeelSettings::SetLeftHanded(true);
+    const auto doc = nlohmann::json::parse(Read("settings.json"));
+    EXPECT_EQ(doc["floatingJoystick"], false);
+    EXPECT_EQ(doc["deadZone"].get<double>(), 0.15);
+    EXPECT_EQ(doc["leftHanded"], true);
+    Open();
+    EXPECT_FALSE(FeelSettings::FloatingJoystick());
+    EXPECT_FLOAT_EQ(FeelSettings::DeadZone(), 0.15f);
+    EXPECT_TRUE(FeelSettings::LeftHanded());
+    FeelSettings::SetDeadZone(3);
+    EXPECT_FLOAT_EQ(FeelSettings::DeadZone(), FeelSettings::kMaxDeadZone);
+    FeelSettings::SetDeadZone(-1);
+    EXPECT_FLOAT_EQ(FeelSettings::DeadZone(), 0);
+    EXPECT_TRUE(errors_.empty());
+}
+
 }  // namespace

@@ -166,17 +166,24 @@ TEST_F(LevelFlow, PlayContinuesAtTheStoredLevelAndAFreshInstallStartsLevelOne) {
     }
 }
 
-TEST_F(LevelFlow, AStoredLevelOutsideTheBuildIsReportedAndTheMenuFadesBackIn) {
-    Load("FlowLevel.json");
-    world->LoadSceneNow(0);
-    Frames(1);
-    PlayerPrefs::SetInt("CurrentLevel", 9);
-    Loader()->Play();
-    Seconds(kFade + 0.05f);
-    EXPECT_EQ(Scene(), 0);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("scene build index 9"), std::string::npos) << errors[0];
-    EXPECT_EQ(FadeState(), "FadeIn");
+// A transition to a scene the build does not have (one past the last, or far beyond) is
+// reported by the loader, and the menu fades back in rather than staying black.
+TEST_F(LevelFlow, ALevelOutsideTheBuildIsReportedAndTheMenuFadesBackIn) {
+    for (const int index : {6, 9}) {
+        SCOPED_TRACE(index);
+        Load("FlowLevel.json");
+        world->LoadSceneNow(0);
+        Frames(1);
+        ASSERT_EQ(world->sceneCount(), 6);
+        errors.clear();
+        Loader()->StartSceneTransitionButton(index);
+        Seconds(kFade + 0.05f);
+        EXPECT_EQ(Scene(), 0);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("scene build index " + std::to_string(index)), std::string::npos) << errors[0];
+        EXPECT_EQ(FadeState(), "FadeIn");
+        TearDown();
+    }
 }
 
 TEST_F(LevelFlow, ALevelOpenedByPathKeepsNoProgressLeadsToTheMenuAndRestartsFromItsFile) {
