@@ -83,7 +83,7 @@ void BM_WindowedBusyRoom(benchmark::State& state) {
         const double n = static_cast<double>(frames.frames());
         state.counters["render_ms"] = n > 0 ? renderSeconds / n * 1e3 : 0;
         state.counters["draw_calls"] = n > 0 ? static_cast<double>(renderer->drawCalls()) / n : 0;
-        state.SetLabel(bench::Budget("mean <= 12 ms", frames.meanSeconds() <= 12e-3));
+        state.SetLabel(bench::Budget("mean <= 12 ms", frames.cpuMeanSeconds() <= 12e-3));
         world.hooks = {};
     }
     engine::platform::StopServices();

@@ -86,6 +86,9 @@ void SdlRenderer::DropTextures() {
     for (auto& [key, tex] : baked_)
         if (tex) SDL_DestroyTexture(tex);
     baked_.clear();
+    for (auto& [key, tex] : shadowTextures_)
+        if (tex) SDL_DestroyTexture(tex);
+    shadowTextures_.clear();
     for (SDL_Texture** t : {&softAdd_, &softBlend_}) {
         if (*t) SDL_DestroyTexture(*t);
         *t = nullptr;
@@ -297,8 +300,7 @@ void SdlRenderer::Present() {
     // Whatever was gathered and not drawn belongs to this frame alone.
     glows_.vertices.clear();
     glows_.indices.clear();
-    shadows_.vertices.clear();
-    shadows_.indices.clear();
+    shadows_.clear();
     SDL_RenderPresent(renderer_);
 }
 
@@ -362,39 +364,92 @@ void SdlRenderer::AddGlowLine(Vec2 a, Vec2 b, float width, Color c) {
 
 void SdlRenderer::AddShadowEllipse(Vec2 centre, Vec2 radii, Color c) {
     if (radii.x <= 0 || radii.y <= 0 || c.a <= 0) return;
-    const Vec2 p[4] = {{centre.x - radii.x, centre.y - radii.y}, {centre.x + radii.x, centre.y - radii.y},
-                       {centre.x + radii.x, centre.y + radii.y}, {centre.x - radii.x, centre.y + radii.y}};
-    Quad(shadows_.vertices, shadows_.indices, p, kFullUv, ToSdl({0, 0, 0, c.a}));
+    Shadow sh;
+    sh.centre = centre;
+    sh.size = radii * 2;
+    sh.alpha = c.a;
+    sh.ellipse = true;
+    shadows_.push_back(sh);
 }
 
 void SdlRenderer::AddShadowQuad(const Vec2 (&corners)[4], float soft, Color c) {
     if (c.a <= 0) return;
-    // Nine patches: the spot's quarters round the corners, its middle row and column fade the
-    // edges, and its centre fills the inside; the fade straddles the quad's edge.
-    const Vec2 o = corners[0];
-    Vec2 ex = corners[1] - corners[0], ey = corners[3] - corners[0];
+    const Vec2 ex = corners[1] - corners[0], ey = corners[3] - corners[0];
     const float w = ex.Length(), h = ey.Length();
     if (w < 1e-3f || h < 1e-3f) return;
-    ex = ex * (1 / w);
-    ey = ey * (1 / h);
-    const float s = std::max(soft, 1.0f);
-    const float xs[4] = {-s * 0.5f, std::min(s * 0.5f, w * 0.5f), std::max(w - s * 0.5f, w * 0.5f), w + s * 0.5f};
-    const float ys[4] = {-s * 0.5f, std::min(s * 0.5f, h * 0.5f), std::max(h - s * 0.5f, h * 0.5f), h + s * 0.5f};
-    const float us[4] = {0, 0.5f, 0.5f, 1};
-    const SDL_Color col = ToSdl({0, 0, 0, c.a});
-    auto& v = shadows_.vertices;
-    auto& idx = shadows_.indices;
-    const int base = static_cast<int>(v.size());
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) {
-            const Vec2 p = o + ex * xs[i] + ey * ys[j];
-            v.push_back({{p.x, p.y}, col, {us[i], us[j]}});
+    Shadow sh;
+    sh.centre = (corners[0] + corners[2]) * 0.5f;
+    sh.size = {w, h};
+    sh.soft = std::max(soft, 1.0f);
+    sh.degrees = std::atan2(ex.y, ex.x) * 57.29578f;
+    sh.alpha = c.a;
+    shadows_.push_back(sh);
+}
+
+// A soft-edged black rectangle, w x h inside a band of s pixels that fades out across the
+// quad's edge (half within, half beyond), whole pixels; baked once per size.
+SDL_Texture* SdlRenderer::ShadowTexture(int w, int h, int s) {
+    const auto key = std::make_tuple(w, h, s);
+    if (auto it = shadowTextures_.find(key); it != shadowTextures_.end()) return it->second;
+    // A zooming camera asks for a new size each frame: start over rather than keep them all.
+    if (shadowTextures_.size() >= 256) {
+        for (auto& [k, t] : shadowTextures_)
+            if (t) SDL_DestroyTexture(t);
+        shadowTextures_.clear();
+    }
+    const int tw = w + s, th = h + s;
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_RGBA32)) {
+        // The fade is separable: one profile across, one down, multiplied.
+        auto profile = [s](int n) {
+            std::vector<float> f(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const float d = std::min(static_cast<float>(i) + 0.5f, static_cast<float>(n - i) - 0.5f);
+                const float t = Clamp01(d / static_cast<float>(s));
+                f[static_cast<size_t>(i)] = t * t * (3 - 2 * t);
+            }
+            return f;
+        };
+        const std::vector<float> fx = profile(tw), fy = profile(th);
+        SDL_LockSurface(surf);
+        for (int y = 0; y < th; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + static_cast<ptrdiff_t>(y) * surf->pitch);
+            for (int x = 0; x < tw; ++x)
+                row[x] = SDL_MapRGBA(surf->format, 0, 0, 0, Channel(fx[static_cast<size_t>(x)] * fy[static_cast<size_t>(y)]));
         }
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-            const int a = base + j * 4 + i;
-            for (int k : {a, a + 1, a + 5, a, a + 5, a + 4}) idx.push_back(k);
+        SDL_UnlockSurface(surf);
+        tex = SDL_CreateTextureFromSurface(renderer_, surf);
+        SDL_FreeSurface(surf);
+    }
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    shadowTextures_.emplace(key, tex);
+    return tex;
+}
+
+void SdlRenderer::FlushShadows() {
+    // Each shadow is one copy of a texture whose alpha holds its soft edge: the software
+    // renderer blends copies exactly, where it draws textured triangles with hard steps.
+    for (const Shadow& sh : shadows_) {
+        SDL_Texture* tex = nullptr;
+        SDL_FRect dst{};
+        if (sh.ellipse) {
+            tex = Soft(false);
+            dst = {sh.centre.x - sh.size.x * 0.5f, sh.centre.y - sh.size.y * 0.5f, sh.size.x, sh.size.y};
+        } else {
+            // Sizes in steps of four pixels, so nearby sizes share one texture, stretched a little.
+            auto step = [](float v) { return std::max(4, static_cast<int>(std::lround(v / 4)) * 4); };
+            tex = ShadowTexture(step(sh.size.x), step(sh.size.y), step(sh.soft));
+            const float w = sh.size.x + sh.soft, h = sh.size.y + sh.soft;
+            dst = {sh.centre.x - w * 0.5f, sh.centre.y - h * 0.5f, w, h};
         }
+        if (!tex) continue;
+        SDL_SetTextureColorMod(tex, 0, 0, 0);
+        SDL_SetTextureAlphaMod(tex, Channel(sh.alpha));
+        if (std::fabs(sh.degrees) < 0.01f) SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        else SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, sh.degrees, nullptr, SDL_FLIP_NONE);
+        CountDrawCall();
+    }
+    shadows_.clear();
 }
 
 void SdlRenderer::Flush(Batch& b, bool additive) {
@@ -409,7 +464,6 @@ void SdlRenderer::Flush(Batch& b, bool additive) {
 }
 
 void SdlRenderer::FlushGlows() { Flush(glows_, true); }
-void SdlRenderer::FlushShadows() { Flush(shadows_, false); }
 
 // --- baked surfaces ------------------------------------------------------------------
 

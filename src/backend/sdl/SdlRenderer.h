@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,12 @@ private:
         std::vector<int> indices;
     };
     void Flush(Batch& b, bool additive);
+    SDL_Texture* ShadowTexture(int w, int h, int soft);
+    struct Shadow {
+        Vec2 centre, size;  // size: the ellipse's width and height, or the quad's
+        float soft = 0, degrees = 0, alpha = 0;
+        bool ellipse = false;
+    };
 
     SDL_Renderer* renderer_ = nullptr;
     std::string fontPath_;
@@ -94,7 +101,9 @@ private:
     std::vector<int> indices_;
     SDL_Texture* softAdd_ = nullptr;
     SDL_Texture* softBlend_ = nullptr;
-    Batch glows_, shadows_;
+    Batch glows_;
+    std::vector<Shadow> shadows_;
+    std::map<std::tuple<int, int, int>, SDL_Texture*> shadowTextures_;
     std::map<std::string, SDL_Texture*> baked_;  // null when the bake failed (drawn as nothing)
 };
 

@@ -34,18 +34,58 @@ TEST(Light, GlowsAddUpInOneDrawCallAndLightOnlyNearThem) {
     EXPECT_GT(beam.r, 0.3f);
 }
 
-TEST(Light, ShadowsDarkenWhereTheyLieInOneDrawCall) {
+TEST(Light, ShadowsDarkenWhereTheyLieOneCopyEach) {
     OffscreenRenderer r(200, 200);
     r.Clear({1, 1, 1, 1});
     r.ResetDrawCalls();
     const Vec2 corners[4] = {{50, 50}, {150, 50}, {150, 150}, {50, 150}};
     r.AddShadowQuad(corners, 20, {0, 0, 0, 1});
     r.AddShadowEllipse({20, 20}, {10, 10}, {0, 0, 0, 1});
+    EXPECT_EQ(r.drawCalls(), 0) << "gathered, not drawn yet";
     r.FlushShadows();
-    EXPECT_EQ(r.drawCalls(), 1);
+    EXPECT_EQ(r.drawCalls(), 2);
+    r.FlushShadows();
+    EXPECT_EQ(r.drawCalls(), 2) << "drawn once, then forgotten";
     EXPECT_LT(Sum(r.ReadPixel(100, 100)), 0.1f) << "dark inside";
     EXPECT_GT(Sum(r.ReadPixel(100, 175)), 2.9f) << "nothing beyond the quad and its band";
     EXPECT_LT(Sum(r.ReadPixel(20, 20)), 1.5f) << "the blot";
+}
+
+TEST(Light, ShadowEdgesFadeAcrossTheBandAndCornersRound) {
+    OffscreenRenderer r(200, 200);
+    r.Clear({1, 1, 1, 1});
+    const Vec2 corners[4] = {{60, 60}, {140, 60}, {140, 140}, {60, 140}};
+    constexpr float kSoft = 24;
+    r.AddShadowQuad(corners, kSoft, {0, 0, 0, 1});
+    r.FlushShadows();
+    // Out from the middle of the right edge, across the band (128..152): lighter at every
+    // step, in many steps, half dark on the edge itself, untouched beyond.
+    float last = -1;
+    int levels = 0;
+    for (int x = 126; x <= 154; x += 2) {
+        const float v = Sum(r.ReadPixel(x, 100));
+        EXPECT_GE(v, last - 0.01f) << "darker again at x " << x;
+        if (v > last + 0.02f) ++levels;
+        last = v;
+    }
+    EXPECT_GE(levels, 8) << "a fade, not a step";
+    EXPECT_NEAR(Sum(r.ReadPixel(140, 100)), 1.5f, 0.4f) << "half dark where the quad's edge lies";
+    EXPECT_LT(Sum(r.ReadPixel(124, 100)), 0.15f) << "dark inside the band";
+    EXPECT_GT(Sum(r.ReadPixel(156, 100)), 2.95f) << "nothing beyond the band";
+    // The same distance out past a corner is lighter than past an edge: the corner rounds
+    // off, where a cross would leave it as dark as the edge or lighter than nothing at all.
+    const float edge = Sum(r.ReadPixel(146, 100)), corner = Sum(r.ReadPixel(146, 146));
+    EXPECT_GT(corner, edge + 0.3f);
+    EXPECT_LT(corner, 2.95f) << "the corner is shaded too";
+    // A character's blot is darkest in the middle and fades out round it.
+    r.Clear({1, 1, 1, 1});
+    r.AddShadowEllipse({100, 100}, {30, 20}, {0, 0, 0, 1});
+    r.FlushShadows();
+    const float mid = Sum(r.ReadPixel(100, 100)), half = Sum(r.ReadPixel(115, 100)), rim = Sum(r.ReadPixel(129, 100));
+    EXPECT_LT(mid, 0.3f);
+    EXPECT_GT(half, mid + 0.3f);
+    EXPECT_GT(rim, half + 0.3f);
+    EXPECT_GT(Sum(r.ReadPixel(100, 123)), 2.95f) << "nothing beyond the ellipse";
 }
 
 TEST(Surface, BakedOncePerKeyAndDrawnInOneCall) {
