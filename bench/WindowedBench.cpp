@@ -39,6 +39,7 @@ void BM_WindowedBusyRoom(benchmark::State& state) {
         return;
     }
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, 0);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // as the game's software fallback does
     SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     if (!sdl) {
         state.SkipWithError((std::string("no software renderer: ") + SDL_GetError()).c_str());

@@ -86,6 +86,7 @@ void SdlRenderer::DropTextures() {
     for (auto& [key, tex] : baked_)
         if (tex) SDL_DestroyTexture(tex);
     baked_.clear();
+    opaque_.clear();
     for (auto& [key, tex] : shadowTextures_)
         if (tex) SDL_DestroyTexture(tex);
     shadowTextures_.clear();
@@ -336,6 +337,22 @@ SDL_Texture* SdlRenderer::Soft(bool additive) {
 }
 
 namespace {
+bool Opaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    SDL_LockSurface(s);
+    bool all = true;
+    for (int y = 0; y < s->h && all; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & s->format->Amask) != s->format->Amask) {
+                all = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(s);
+    return all;
+}
+
 void Quad(std::vector<SDL_Vertex>& v, std::vector<int>& idx, const Vec2 (&p)[4], const Vec2 (&uv)[4], SDL_Color c) {
     const int base = static_cast<int>(v.size());
     for (int i = 0; i < 4; ++i) v.push_back({{p[i].x, p[i].y}, c, {uv[i].x, uv[i].y}});
@@ -472,6 +489,7 @@ bool SdlRenderer::DrawBaked(const std::string& key, Vec2 pixels, const std::func
     auto it = baked_.find(key);
     if (it == baked_.end()) {
         SDL_Texture* tex = nullptr;
+        bool opaque = false;
         const int w = std::clamp(static_cast<int>(std::lround(pixels.x)), 1, 4096);
         const int h = std::clamp(static_cast<int>(std::lround(pixels.y)), 1, 4096);
         if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
@@ -483,18 +501,22 @@ bool SdlRenderer::DrawBaked(const std::string& key, Vec2 pixels, const std::func
                     SDL_RenderFlush(soft);
                 }
                 SDL_DestroyRenderer(soft);
+                opaque = Opaque(surf);
                 tex = SDL_CreateTextureFromSurface(renderer_, surf);
             }
             SDL_FreeSurface(surf);
         }
         if (!tex) log::Error("Surface '" + key + "' cannot be baked: " + SDL_GetError());
-        else {
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        }
+        // A floor or a wall covers what lies beneath: copied, not blended, it costs the
+        // software renderer a fraction. The copy still fades it when its tint is see-through.
+        else SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        opaque_[tex] = opaque;
         it = baked_.emplace(key, tex).first;
     }
     if (!it->second || tint.a <= 0) return true;
     const SDL_Color t = ToSdl(tint);
+    if (opaque_[it->second])
+        SDL_SetTextureBlendMode(it->second, t.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(it->second, t.r, t.g, t.b);
     SDL_SetTextureAlphaMod(it->second, t.a);
     // Unturned pieces (nearly all) take the plain copy: the software renderer scales a rectangle

@@ -105,6 +105,7 @@ private:
     std::vector<Shadow> shadows_;
     std::map<std::tuple<int, int, int>, SDL_Texture*> shadowTextures_;
     std::map<std::string, SDL_Texture*> baked_;  // null when the bake failed (drawn as nothing)
+    std::map<SDL_Texture*, bool> opaque_;         // baked textures with no see-through pixel
 };
 
 class OffscreenRenderer final : public SdlRenderer {
