@@ -83,10 +83,13 @@ void SdlRenderer::DropTextures() {
     for (auto& [key, e] : texts_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     texts_.clear();
-    for (auto& [key, tex] : baked_)
-        if (tex) SDL_DestroyTexture(tex);
+    for (auto& [key, e] : baked_) {
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        for (auto& [tint, tex] : e.tinted)
+            if (tex) SDL_DestroyTexture(tex);
+        if (e.image) SDL_FreeSurface(e.image);
+    }
     baked_.clear();
-    opaque_.clear();
     for (auto& [key, tex] : shadowTextures_)
         if (tex) SDL_DestroyTexture(tex);
     shadowTextures_.clear();
@@ -488,8 +491,7 @@ bool SdlRenderer::DrawBaked(const std::string& key, Vec2 pixels, const std::func
                             const Vec2 (&corners)[4], Color tint) {
     auto it = baked_.find(key);
     if (it == baked_.end()) {
-        SDL_Texture* tex = nullptr;
-        bool opaque = false;
+        Baked e;
         const int w = std::clamp(static_cast<int>(std::lround(pixels.x)), 1, 4096);
         const int h = std::clamp(static_cast<int>(std::lround(pixels.y)), 1, 4096);
         if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
@@ -501,45 +503,77 @@ bool SdlRenderer::DrawBaked(const std::string& key, Vec2 pixels, const std::func
                     SDL_RenderFlush(soft);
                 }
                 SDL_DestroyRenderer(soft);
-                opaque = Opaque(surf);
-                tex = SDL_CreateTextureFromSurface(renderer_, surf);
+                e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+                // A floor or a wall hides what lies beneath: kept, so tinted copies can be made.
+                if (Opaque(surf)) e.image = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGB888, 0);
             }
             SDL_FreeSurface(surf);
         }
-        if (!tex) log::Error("Surface '" + key + "' cannot be baked: " + SDL_GetError());
-        // A floor or a wall covers what lies beneath: copied, not blended, it costs the
-        // software renderer a fraction. The copy still fades it when its tint is see-through.
-        else SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        opaque_[tex] = opaque;
-        it = baked_.emplace(key, tex).first;
+        if (!e.texture) log::Error("Surface '" + key + "' cannot be baked: " + SDL_GetError());
+        else SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        it = baked_.emplace(key, e).first;
     }
-    if (!it->second || tint.a <= 0) return true;
+    Baked& e = it->second;
+    if (!e.texture || tint.a <= 0) return true;
     const SDL_Color t = ToSdl(tint);
-    if (opaque_[it->second])
-        SDL_SetTextureBlendMode(it->second, t.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(it->second, t.r, t.g, t.b);
-    SDL_SetTextureAlphaMod(it->second, t.a);
-    // Unturned pieces (nearly all) take the plain copy: the software renderer scales a rectangle
-    // several times faster than it fills textured triangles.
     const Vec2 (&q)[4] = corners;
-    if (std::fabs(q[0].y - q[1].y) < 0.01f && std::fabs(q[0].x - q[3].x) < 0.01f && std::fabs(q[2].y - q[3].y) < 0.01f &&
-        std::fabs(q[1].x - q[2].x) < 0.01f) {
+    const bool unturned = std::fabs(q[0].y - q[1].y) < 0.01f && std::fabs(q[0].x - q[3].x) < 0.01f &&
+                          std::fabs(q[2].y - q[3].y) < 0.01f && std::fabs(q[1].x - q[2].x) < 0.01f;
+    if (unturned) {
+        // Unturned pieces (nearly all) take a plain copy: the software renderer scales a
+        // rectangle several times faster than it fills textured triangles, and an opaque one
+        // with its tint baked in faster again (no blending, no colour to multiply).
+        SDL_Texture* tex = e.texture;
+        if (e.image && t.a == 255) tex = Tinted(e, t);
+        if (tex == e.texture) {
+            SDL_SetTextureColorMod(tex, t.r, t.g, t.b);
+            SDL_SetTextureAlphaMod(tex, t.a);
+        }
         const float x0 = std::min(q[0].x, q[1].x), y0 = std::min(q[0].y, q[3].y);
         const SDL_FRect dst{x0, y0, std::fabs(q[1].x - q[0].x), std::fabs(q[3].y - q[0].y)};
         const int flip = (q[1].x < q[0].x ? SDL_FLIP_HORIZONTAL : 0) | (q[3].y < q[0].y ? SDL_FLIP_VERTICAL : 0);
-        SDL_RenderCopyExF(renderer_, it->second, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        if (flip) SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        else SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
         CountDrawCall();
         return true;
     }
-    SDL_SetTextureColorMod(it->second, 255, 255, 255);
-    SDL_SetTextureAlphaMod(it->second, 255);
+    SDL_SetTextureColorMod(e.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(e.texture, 255);
     vertices_.clear();
     indices_.clear();
-    Quad(vertices_, indices_, corners, kFullUv, ToSdl(tint));
-    SDL_RenderGeometry(renderer_, it->second, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+    Quad(vertices_, indices_, corners, kFullUv, t);
+    SDL_RenderGeometry(renderer_, e.texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
     CountDrawCall();
     return true;
+}
+
+SDL_Texture* SdlRenderer::Tinted(Baked& e, const SDL_Color& t) {
+    const Uint32 k = (Uint32{t.r} << 16) | (Uint32{t.g} << 8) | t.b;
+    if (auto it = e.tinted.find(k); it != e.tinted.end()) return it->second ? it->second : e.texture;
+    // A piece whose colour keeps changing falls back to tinting as it is drawn.
+    constexpr size_t kMaxTints = 8;
+    SDL_Texture* tex = nullptr;
+    if (e.tinted.size() < kMaxTints) {
+        if (SDL_Surface* copy = SDL_ConvertSurfaceFormat(e.image, SDL_PIXELFORMAT_RGB888, 0)) {
+            SDL_LockSurface(copy);
+            for (int y = 0; y < copy->h; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) + static_cast<ptrdiff_t>(y) * copy->pitch);
+                for (int x = 0; x < copy->w; ++x) {
+                    Uint8 r, g, b;
+                    SDL_GetRGB(row[x], copy->format, &r, &g, &b);
+                    row[x] = SDL_MapRGB(copy->format, static_cast<Uint8>(r * t.r / 255), static_cast<Uint8>(g * t.g / 255),
+                                        static_cast<Uint8>(b * t.b / 255));
+                }
+            }
+            SDL_UnlockSurface(copy);
+            tex = SDL_CreateTextureFromSurface(renderer_, copy);
+            SDL_FreeSurface(copy);
+            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        }
+    }
+    e.tinted.emplace(k, tex);
+    return tex ? tex : e.texture;
 }
 
 // --- offscreen -------------------------------------------------------------------

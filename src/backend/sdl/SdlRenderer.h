@@ -16,6 +16,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_Color;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine::sdl {
@@ -104,8 +105,13 @@ private:
     Batch glows_;
     std::vector<Shadow> shadows_;
     std::map<std::tuple<int, int, int>, SDL_Texture*> shadowTextures_;
-    std::map<std::string, SDL_Texture*> baked_;  // null when the bake failed (drawn as nothing)
-    std::map<SDL_Texture*, bool> opaque_;         // baked textures with no see-through pixel
+    struct Baked {
+        SDL_Texture* texture = nullptr;               // null when the bake failed (drawn as nothing)
+        SDL_Surface* image = nullptr;                 // kept when opaque, for the tinted copies
+        std::map<unsigned, SDL_Texture*> tinted;      // by 0xrrggbb; null when over the limit
+    };
+    SDL_Texture* Tinted(Baked& e, const SDL_Color& t);
+    std::map<std::string, Baked> baked_;
 };
 
 class OffscreenRenderer final : public SdlRenderer {
