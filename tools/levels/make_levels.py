@@ -31,6 +31,8 @@ def have_component(name):
 
 
 WALL_THICKNESS = 1.0
+# Each level its own floor (sprites/floor_*.json: a cell pattern baked once per piece).
+FLOORS = {1: "floor_tiles", 2: "floor_plates", 3: "floor_grating", 4: "floor_slabs", 5: "floor_checker"}
 ASPECT = 16 / 9  # the narrowest screen the full-view cameras must fit (1280x720)
 
 # Difficulty values: simple forgives a first-time player, nightmare is won by avoiding damage.
@@ -66,13 +68,14 @@ class Level:
     # --- building blocks -------------------------------------------------------------------
     def floor(self, name, x0, y0, x1, y1, tint=None, order=0):
         return {"name": name, "position": vec((x0 + x1) / 2, (y0 + y1) / 2), "depth": 5,
-                "components": {"SpriteRenderer": {"shape": "floor_plain", "size": vec(x1 - x0, y1 - y0),
+                "components": {"SpriteRenderer": {"shape": "floor_plain" if tint else FLOORS[self.index],
+                                                  "size": vec(x1 - x0, y1 - y0),
                                                   "color": tint or self.floor_tint, "sortingOrder": order}}}
 
     def wall(self, name, cx, cy, w, h):
         return {"name": name, "layer": 6, "position": vec(cx, cy),
                 "components": {"BoxCollider": {"size": vec(w, h)},
-                               "SpriteRenderer": {"shape": "wall_plain", "size": vec(w, h), "color": self.wall_tint,
+                               "SpriteRenderer": {"shape": "wall_block", "size": vec(w, h), "color": self.wall_tint,
                                                   "sortingOrder": 2}}}
 
     def walls_around(self, x0, y0, x1, y1, openings, sides="NSEW"):

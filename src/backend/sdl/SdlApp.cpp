@@ -149,6 +149,9 @@ std::unique_ptr<Window> OpenWindow(const AppOptions& o) {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) {
         log::Info(std::string("No accelerated renderer (") + SDL_GetError() + "): drawing in software");
+        // The window's own framebuffer, not a texture streamed through another renderer each
+        // frame: under a virtual display that stream costs more than the drawing.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer) {

@@ -83,6 +83,20 @@ void SdlRenderer::DropTextures() {
     for (auto& [key, e] : texts_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     texts_.clear();
+    for (auto& [key, e] : baked_) {
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        for (auto& [tint, tex] : e.tinted)
+            if (tex) SDL_DestroyTexture(tex);
+        if (e.image) SDL_FreeSurface(e.image);
+    }
+    baked_.clear();
+    for (auto& [key, tex] : shadowTextures_)
+        if (tex) SDL_DestroyTexture(tex);
+    shadowTextures_.clear();
+    for (SDL_Texture** t : {&softAdd_, &softBlend_}) {
+        if (*t) SDL_DestroyTexture(*t);
+        *t = nullptr;
+    }
 }
 
 Vec2 SdlRenderer::OutputSize() const {
@@ -103,6 +117,7 @@ void SdlRenderer::FillRect(const Rect& r, Color c) {
     SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
     const SDL_FRect f{r.x, r.y, r.w, r.h};
     SDL_RenderFillRectF(renderer_, &f);
+    CountDrawCall();
 }
 
 void SdlRenderer::DrawRectOutline(const Rect& r, Color c, float thickness) {
@@ -117,6 +132,7 @@ void SdlRenderer::DrawRectOutline(const Rect& r, Color c, float thickness) {
 void SdlRenderer::Geometry(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices) {
     SDL_RenderGeometry(renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
+    CountDrawCall();
 }
 
 void SdlRenderer::FillPolygon(const std::vector<Vec2>& points, Color c) {
@@ -188,6 +204,7 @@ void SdlRenderer::DrawImageFlipped(const std::string& path, const Rect& dst, flo
     const SDL_FRect r{dst.x, dst.y, dst.w, dst.h};
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(renderer_, tex, nullptr, &r, degrees, nullptr, static_cast<SDL_RendererFlip>(flip));
+    CountDrawCall();
 }
 
 TTF_Font* SdlRenderer::Font(float sizePx) {
@@ -262,6 +279,7 @@ void SdlRenderer::DrawText(const std::string& text, Vec2 pos, float sizePx, Colo
                 SDL_SetTextureAlphaMod(tex, s.a);
                 const SDL_FRect r{std::round(x), std::round(y), sz.x, sz.y};
                 SDL_RenderCopyF(renderer_, tex, nullptr, &r);
+                CountDrawCall();
             }
         }
         y += skip;
@@ -282,7 +300,281 @@ Vec2 SdlRenderer::MeasureText(const std::string& text, float sizePx) {
     return {w, lineH + skip * static_cast<float>(lines.size() - 1)};
 }
 
-void SdlRenderer::Present() { SDL_RenderPresent(renderer_); }
+void SdlRenderer::Present() {
+    // Whatever was gathered and not drawn belongs to this frame alone.
+    glows_.vertices.clear();
+    glows_.indices.clear();
+    shadows_.clear();
+    SDL_RenderPresent(renderer_);
+}
+
+// --- soft light and shadow, batched ------------------------------------------------
+
+SDL_Texture* SdlRenderer::Soft(bool additive) {
+    SDL_Texture*& tex = additive ? softAdd_ : softBlend_;
+    if (tex || !renderer_) return tex;
+    constexpr int kSize = 64;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    SDL_LockSurface(s);
+    for (int y = 0; y < kSize; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < kSize; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+            const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+            // Bright core, long soft tail, nothing at the rim (so quads never show their edge).
+            // Shadows fade evenly across their band (smoothstep), so their edge reads soft.
+            const float e = 1 - d;
+            const float f = additive ? e * e * (0.6f + 0.4f * e) : e * e * (3 - 2 * e);
+            row[x] = SDL_MapRGBA(s->format, 255, 255, 255, Channel(f));
+        }
+    }
+    SDL_UnlockSurface(s);
+    tex = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+    return tex;
+}
+
+namespace {
+bool Opaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    SDL_LockSurface(s);
+    bool all = true;
+    for (int y = 0; y < s->h && all; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & s->format->Amask) != s->format->Amask) {
+                all = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(s);
+    return all;
+}
+
+void Quad(std::vector<SDL_Vertex>& v, std::vector<int>& idx, const Vec2 (&p)[4], const Vec2 (&uv)[4], SDL_Color c) {
+    const int base = static_cast<int>(v.size());
+    for (int i = 0; i < 4; ++i) v.push_back({{p[i].x, p[i].y}, c, {uv[i].x, uv[i].y}});
+    for (int i : {0, 1, 2, 0, 2, 3}) idx.push_back(base + i);
+}
+constexpr Vec2 kFullUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+}  // namespace
+
+void SdlRenderer::AddGlow(Vec2 centre, float radius, Color c) {
+    if (radius <= 0 || c.a <= 0) return;
+    const Vec2 p[4] = {{centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y - radius},
+                       {centre.x + radius, centre.y + radius}, {centre.x - radius, centre.y + radius}};
+    Quad(glows_.vertices, glows_.indices, p, kFullUv, ToSdl(c));
+}
+
+void SdlRenderer::AddGlowLine(Vec2 a, Vec2 b, float width, Color c) {
+    const Vec2 d = b - a;
+    const float len = d.Length();
+    if (len < 1e-4f || width <= 0 || c.a <= 0) return;
+    const Vec2 n = Vec2{-d.y, d.x} * (width * 0.5f / len);
+    // Across the beam the spot's middle column: bright along the line, fading to both sides.
+    const Vec2 p[4] = {a + n, b + n, b - n, a - n};
+    const Vec2 uv[4] = {{0.5f, 0}, {0.5f, 0}, {0.5f, 1}, {0.5f, 1}};
+    Quad(glows_.vertices, glows_.indices, p, uv, ToSdl(c));
+}
+
+void SdlRenderer::AddShadowEllipse(Vec2 centre, Vec2 radii, Color c) {
+    if (radii.x <= 0 || radii.y <= 0 || c.a <= 0) return;
+    Shadow sh;
+    sh.centre = centre;
+    sh.size = radii * 2;
+    sh.alpha = c.a;
+    sh.ellipse = true;
+    shadows_.push_back(sh);
+}
+
+void SdlRenderer::AddShadowQuad(const Vec2 (&corners)[4], float soft, Color c) {
+    if (c.a <= 0) return;
+    const Vec2 ex = corners[1] - corners[0], ey = corners[3] - corners[0];
+    const float w = ex.Length(), h = ey.Length();
+    if (w < 1e-3f || h < 1e-3f) return;
+    Shadow sh;
+    sh.centre = (corners[0] + corners[2]) * 0.5f;
+    sh.size = {w, h};
+    sh.soft = std::max(soft, 1.0f);
+    sh.degrees = std::atan2(ex.y, ex.x) * 57.29578f;
+    sh.alpha = c.a;
+    shadows_.push_back(sh);
+}
+
+// A soft-edged black rectangle, w x h inside a band of s pixels that fades out across the
+// quad's edge (half within, half beyond), whole pixels; baked once per size.
+SDL_Texture* SdlRenderer::ShadowTexture(int w, int h, int s) {
+    const auto key = std::make_tuple(w, h, s);
+    if (auto it = shadowTextures_.find(key); it != shadowTextures_.end()) return it->second;
+    // A zooming camera asks for a new size each frame: start over rather than keep them all.
+    if (shadowTextures_.size() >= 256) {
+        for (auto& [k, t] : shadowTextures_)
+            if (t) SDL_DestroyTexture(t);
+        shadowTextures_.clear();
+    }
+    const int tw = w + s, th = h + s;
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_RGBA32)) {
+        // The fade is separable: one profile across, one down, multiplied.
+        auto profile = [s](int n) {
+            std::vector<float> f(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const float d = std::min(static_cast<float>(i) + 0.5f, static_cast<float>(n - i) - 0.5f);
+                const float t = Clamp01(d / static_cast<float>(s));
+                f[static_cast<size_t>(i)] = t * t * (3 - 2 * t);
+            }
+            return f;
+        };
+        const std::vector<float> fx = profile(tw), fy = profile(th);
+        SDL_LockSurface(surf);
+        for (int y = 0; y < th; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + static_cast<ptrdiff_t>(y) * surf->pitch);
+            for (int x = 0; x < tw; ++x)
+                row[x] = SDL_MapRGBA(surf->format, 0, 0, 0, Channel(fx[static_cast<size_t>(x)] * fy[static_cast<size_t>(y)]));
+        }
+        SDL_UnlockSurface(surf);
+        tex = SDL_CreateTextureFromSurface(renderer_, surf);
+        SDL_FreeSurface(surf);
+    }
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    shadowTextures_.emplace(key, tex);
+    return tex;
+}
+
+void SdlRenderer::FlushShadows() {
+    // Each shadow is one copy of a texture whose alpha holds its soft edge: the software
+    // renderer blends copies exactly, where it draws textured triangles with hard steps.
+    for (const Shadow& sh : shadows_) {
+        SDL_Texture* tex = nullptr;
+        SDL_FRect dst{};
+        if (sh.ellipse) {
+            tex = Soft(false);
+            dst = {sh.centre.x - sh.size.x * 0.5f, sh.centre.y - sh.size.y * 0.5f, sh.size.x, sh.size.y};
+        } else {
+            // Sizes in steps of four pixels, so nearby sizes share one texture, stretched a little.
+            auto step = [](float v) { return std::max(4, static_cast<int>(std::lround(v / 4)) * 4); };
+            tex = ShadowTexture(step(sh.size.x), step(sh.size.y), step(sh.soft));
+            const float w = sh.size.x + sh.soft, h = sh.size.y + sh.soft;
+            dst = {sh.centre.x - w * 0.5f, sh.centre.y - h * 0.5f, w, h};
+        }
+        if (!tex) continue;
+        SDL_SetTextureColorMod(tex, 0, 0, 0);
+        SDL_SetTextureAlphaMod(tex, Channel(sh.alpha));
+        if (std::fabs(sh.degrees) < 0.01f) SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        else SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, sh.degrees, nullptr, SDL_FLIP_NONE);
+        CountDrawCall();
+    }
+    shadows_.clear();
+}
+
+void SdlRenderer::Flush(Batch& b, bool additive) {
+    if (b.indices.empty()) return;
+    if (SDL_Texture* tex = Soft(additive)) {
+        SDL_RenderGeometry(renderer_, tex, b.vertices.data(), static_cast<int>(b.vertices.size()), b.indices.data(),
+                           static_cast<int>(b.indices.size()));
+        CountDrawCall();
+    }
+    b.vertices.clear();
+    b.indices.clear();
+}
+
+void SdlRenderer::FlushGlows() { Flush(glows_, true); }
+
+// --- baked surfaces ------------------------------------------------------------------
+
+bool SdlRenderer::DrawBaked(const std::string& key, Vec2 pixels, const std::function<void(Renderer&)>& bake,
+                            const Vec2 (&corners)[4], Color tint) {
+    auto it = baked_.find(key);
+    if (it == baked_.end()) {
+        Baked e;
+        const int w = std::clamp(static_cast<int>(std::lround(pixels.x)), 1, 4096);
+        const int h = std::clamp(static_cast<int>(std::lround(pixels.y)), 1, 4096);
+        if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
+            if (SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surf)) {
+                {
+                    SdlRenderer baker(soft, SdlRendererSettings{fontPath_});
+                    baker.Clear({0, 0, 0, 0});
+                    bake(baker);
+                    SDL_RenderFlush(soft);
+                }
+                SDL_DestroyRenderer(soft);
+                e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+                // A floor or a wall hides what lies beneath: kept, so tinted copies can be made.
+                if (Opaque(surf)) e.image = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGB888, 0);
+            }
+            SDL_FreeSurface(surf);
+        }
+        if (!e.texture) log::Error("Surface '" + key + "' cannot be baked: " + SDL_GetError());
+        else SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        it = baked_.emplace(key, e).first;
+    }
+    Baked& e = it->second;
+    if (!e.texture || tint.a <= 0) return true;
+    const SDL_Color t = ToSdl(tint);
+    const Vec2 (&q)[4] = corners;
+    const bool unturned = std::fabs(q[0].y - q[1].y) < 0.01f && std::fabs(q[0].x - q[3].x) < 0.01f &&
+                          std::fabs(q[2].y - q[3].y) < 0.01f && std::fabs(q[1].x - q[2].x) < 0.01f;
+    if (unturned) {
+        // Unturned pieces (nearly all) take a plain copy: the software renderer scales a
+        // rectangle several times faster than it fills textured triangles, and an opaque one
+        // with its tint baked in faster again (no blending, no colour to multiply).
+        SDL_Texture* tex = e.texture;
+        if (e.image && t.a == 255) tex = Tinted(e, t);
+        if (tex == e.texture) {
+            SDL_SetTextureColorMod(tex, t.r, t.g, t.b);
+            SDL_SetTextureAlphaMod(tex, t.a);
+        }
+        const float x0 = std::min(q[0].x, q[1].x), y0 = std::min(q[0].y, q[3].y);
+        const SDL_FRect dst{x0, y0, std::fabs(q[1].x - q[0].x), std::fabs(q[3].y - q[0].y)};
+        const int flip = (q[1].x < q[0].x ? SDL_FLIP_HORIZONTAL : 0) | (q[3].y < q[0].y ? SDL_FLIP_VERTICAL : 0);
+        if (flip) SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        else SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        CountDrawCall();
+        return true;
+    }
+    SDL_SetTextureColorMod(e.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(e.texture, 255);
+    vertices_.clear();
+    indices_.clear();
+    Quad(vertices_, indices_, corners, kFullUv, t);
+    SDL_RenderGeometry(renderer_, e.texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+    CountDrawCall();
+    return true;
+}
+
+SDL_Texture* SdlRenderer::Tinted(Baked& e, const SDL_Color& t) {
+    const Uint32 k = (Uint32{t.r} << 16) | (Uint32{t.g} << 8) | t.b;
+    if (auto it = e.tinted.find(k); it != e.tinted.end()) return it->second ? it->second : e.texture;
+    // A piece whose colour keeps changing falls back to tinting as it is drawn.
+    constexpr size_t kMaxTints = 8;
+    SDL_Texture* tex = nullptr;
+    if (e.tinted.size() < kMaxTints) {
+        if (SDL_Surface* copy = SDL_ConvertSurfaceFormat(e.image, SDL_PIXELFORMAT_RGB888, 0)) {
+            SDL_LockSurface(copy);
+            for (int y = 0; y < copy->h; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) + static_cast<ptrdiff_t>(y) * copy->pitch);
+                for (int x = 0; x < copy->w; ++x) {
+                    Uint8 r, g, b;
+                    SDL_GetRGB(row[x], copy->format, &r, &g, &b);
+                    row[x] = SDL_MapRGB(copy->format, static_cast<Uint8>(r * t.r / 255), static_cast<Uint8>(g * t.g / 255),
+                                        static_cast<Uint8>(b * t.b / 255));
+                }
+            }
+            SDL_UnlockSurface(copy);
+            tex = SDL_CreateTextureFromSurface(renderer_, copy);
+            SDL_FreeSurface(copy);
+            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        }
+    }
+    e.tinted.emplace(k, tex);
+    return tex ? tex : e.texture;
+}
 
 // --- offscreen -------------------------------------------------------------------
 

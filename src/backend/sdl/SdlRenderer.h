@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_Color;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine::sdl {
@@ -48,6 +50,14 @@ public:
     void DrawText(const std::string& text, Vec2 pos, float sizePx, Color c, TextAlign align) override;
     Vec2 MeasureText(const std::string& text, float sizePx) override;
     void Present() override;
+    void AddGlow(Vec2 centre, float radius, Color c) override;
+    void AddGlowLine(Vec2 a, Vec2 b, float width, Color c) override;
+    void FlushGlows() override;
+    void AddShadowEllipse(Vec2 centre, Vec2 radii, Color c) override;
+    void AddShadowQuad(const Vec2 (&corners)[4], float soft, Color c) override;
+    void FlushShadows() override;
+    bool DrawBaked(const std::string& key, Vec2 pixels, const std::function<void(Renderer&)>& bake,
+                   const Vec2 (&corners)[4], Color tint) override;
 
     SDL_Renderer* sdl() const { return renderer_; }
     const std::string& fontPath() const { return fontPath_; }
@@ -63,6 +73,19 @@ private:
     SDL_Texture* Image(const std::string& path);
     SDL_Texture* TextLine(const std::string& line, TTF_Font* font, int size, Vec2* sizeOut);
     void Geometry(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
+    // The soft round spot glows and shadows are cut from; one copy adds, the other blends.
+    SDL_Texture* Soft(bool additive);
+    struct Batch {
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    };
+    void Flush(Batch& b, bool additive);
+    SDL_Texture* ShadowTexture(int w, int h, int soft);
+    struct Shadow {
+        Vec2 centre, size;  // size: the ellipse's width and height, or the quad's
+        float soft = 0, degrees = 0, alpha = 0;
+        bool ellipse = false;
+    };
 
     SDL_Renderer* renderer_ = nullptr;
     std::string fontPath_;
@@ -77,6 +100,18 @@ private:
     std::map<std::pair<int, std::string>, TextEntry> texts_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    SDL_Texture* softAdd_ = nullptr;
+    SDL_Texture* softBlend_ = nullptr;
+    Batch glows_;
+    std::vector<Shadow> shadows_;
+    std::map<std::tuple<int, int, int>, SDL_Texture*> shadowTextures_;
+    struct Baked {
+        SDL_Texture* texture = nullptr;               // null when the bake failed (drawn as nothing)
+        SDL_Surface* image = nullptr;                 // kept when opaque, for the tinted copies
+        std::map<unsigned, SDL_Texture*> tinted;      // by 0xrrggbb; null when over the limit
+    };
+    SDL_Texture* Tinted(Baked& e, const SDL_Color& t);
+    std::map<std::string, Baked> baked_;
 };
 
 class OffscreenRenderer final : public SdlRenderer {

@@ -13,6 +13,7 @@ public:
     Vec2 point0{};
     Vec2 point1{};
     float width = 0.1f;  // world units
+    float glow = 0;      // a soft halo this wide round the line (world units; 0: none), for beams
     Color color = Color::White();
 
     // index 0 or 1; any other index is an error line and changes nothing.

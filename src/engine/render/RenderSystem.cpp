@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/World.h"
+#include "engine/platform/PlayerPrefs.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FlashOverlay.h"
 #include "engine/render/LineRenderer.h"
@@ -26,6 +27,7 @@ void RenderSystem::Draw(World& world, Renderer& renderer) {
     const Camera* cam = Camera::main(world);
     const CameraView view = ViewOf(world, pixels);
     renderer.Clear(cam ? cam->backgroundColor : Color{0, 0, 0, 1});
+    lightsOn_ = PlayerPrefs::GetInt("LightsOff") == 0;
 
     std::vector<WorldRenderer*> items;
     auto collect = [&items](auto&& list) {
@@ -41,7 +43,19 @@ void RenderSystem::Draw(World& world, Renderer& renderer) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->creationIndex() < b->creationIndex();
     });
-    for (WorldRenderer* w : items) world.Guard(w, "Draw", [&] { w->Draw(renderer, view); });
+    // Each sorting order's drop shadows go down together before anything of that order, so a
+    // shadow falls on the floor and never across a wall beside its own.
+    for (size_t i = 0; i < items.size();) {
+        size_t end = i;
+        while (end < items.size() && items[end]->sortingOrder == items[i]->sortingOrder) ++end;
+        for (size_t k = i; k < end; ++k)
+            world.Guard(items[k], "DrawShadow", [&] { items[k]->DrawShadow(renderer, view); });
+        renderer.FlushShadows();
+        for (size_t k = i; k < end; ++k) world.Guard(items[k], "Draw", [&] { items[k]->Draw(renderer, view); });
+        i = end;
+    }
+    renderer.FlushGlows();
 }
+
 
 }  // namespace engine

@@ -21,6 +21,12 @@ public:
     static void Draw(World& world, Renderer& renderer);
     // The view the main camera gives on an output of this size, moved by any CameraShake.
     static CameraView ViewOf(const World& world, Vec2 pixels);
+    // Halos and the light round the player, this frame: off while the stored preference
+    // "LightsOff" is 1 (read once a frame).
+    static bool LightsOn() { return lightsOn_; }
+
+private:
+    static inline bool lightsOn_ = true;
 };
 
 }  // namespace engine

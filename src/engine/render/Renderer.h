@@ -1,6 +1,7 @@
 #pragma once
 // What the engine draws with. Coordinates are output pixels, origin top-left, y down.
 // The SDL backend implements it (window or offscreen); the headless runner uses NullRenderer.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,35 @@ public:
     virtual void DrawText(const std::string& text, Vec2 pos, float sizePx, Color c, TextAlign align) = 0;
     virtual Vec2 MeasureText(const std::string& text, float sizePx) = 0;
     virtual void Present() = 0;
+
+    // Soft light added onto what is drawn (bullets, pickups, eyes): gathered and drawn together
+    // by FlushGlows in one call. A glow line is a soft beam of that width.
+    virtual void AddGlow(Vec2 centre, float radius, Color c) {}
+    virtual void AddGlowLine(Vec2 a, Vec2 b, float width, Color c) {}
+    virtual void FlushGlows() {}
+    // Soft black blots under things (drop shadows; only c's alpha counts), gathered until
+    // FlushShadows: an ellipse, or a quad (corners in order) whose edges fade over soft pixels.
+    virtual void AddShadowEllipse(Vec2 centre, Vec2 radii, Color c) {}
+    virtual void AddShadowQuad(const Vec2 (&corners)[4], float soft, Color c) {}
+    virtual void FlushShadows() {}
+    // A surface baked once into a texture by bake (called with a renderer drawing into a
+    // pixels x pixels image, y down) and stretched over the quad (corners: the image's top-left,
+    // top-right, bottom-right, bottom-left), tinted. key names the bake; false when this backend
+    // bakes nothing, so the caller draws it another way.
+    virtual bool DrawBaked(const std::string& key, Vec2 pixels, const std::function<void(Renderer&)>& bake,
+                           const Vec2 (&corners)[4], Color tint) {
+        return false;
+    }
+
+    // Draw calls handed to the backend since the last ResetDrawCalls (a batch counts once).
+    long long drawCalls() const { return drawCalls_; }
+    void ResetDrawCalls() { drawCalls_ = 0; }
+
+protected:
+    void CountDrawCall() { ++drawCalls_; }
+
+private:
+    long long drawCalls_ = 0;
 };
 
 // Draws nothing; for the headless runner.
@@ -59,6 +89,9 @@ public:
         return {static_cast<float>(text.size()) * sizePx * 0.55f, sizePx * 1.2f};
     }
     void Present() override {}
+    bool DrawBaked(const std::string&, Vec2, const std::function<void(Renderer&)>&, const Vec2 (&)[4], Color) override {
+        return true;  // nothing to draw, and no fallback to draw either
+    }
 
 private:
     Vec2 size_;

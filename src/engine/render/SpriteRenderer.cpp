@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "engine/Reflection.h"
+#include "engine/Time.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/SurfaceBake.h"
 #include "engine/World.h"
 #include "engine/platform/Log.h"
 
@@ -34,11 +37,12 @@ SpritePlacement SpriteRenderer::Placement(const CameraView& view) const {
     return p;
 }
 
-void SpriteRenderer::Draw(Renderer& r, const CameraView& view) {
-    if (color.a <= 0) return;
-    const SpritePlacement at = Placement(view);
-    // Skip sprites wholly off the output (bounds of the image box or the shape).
-    const Rect b = image.empty() && shape.shape ? shape.shape->bounds : Rect{-0.5f, -0.5f, 1, 1};
+void SpriteRenderer::OnEnable() { wokeAt_ = Time::time; }
+
+bool SpriteRenderer::OnScreen(const SpritePlacement& at, const CameraView& view, float pad) const {
+    // Bounds of the image box or the shape, grown by pad shape units (halos, shadows).
+    Rect b = image.empty() && shape.shape ? shape.shape->bounds : Rect{-0.5f, -0.5f, 1, 1};
+    b = {b.x - pad, b.y - pad, b.w + 2 * pad, b.h + 2 * pad};
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (Vec2 c : {Vec2{b.x, b.y}, Vec2{b.x + b.w, b.y}, Vec2{b.x, b.y + b.h}, Vec2{b.x + b.w, b.y + b.h}}) {
         const Vec2 q = at.Map(c);
@@ -47,7 +51,18 @@ void SpriteRenderer::Draw(Renderer& r, const CameraView& view) {
         x1 = std::max(x1, q.x);
         y1 = std::max(y1, q.y);
     }
-    if (x1 < 0 || y1 < 0 || x0 > view.pixels.x || y0 > view.pixels.y) return;
+    return !(x1 < 0 || y1 < 0 || x0 > view.pixels.x || y0 > view.pixels.y);
+}
+
+void SpriteRenderer::Draw(Renderer& r, const CameraView& view) {
+    if (color.a <= 0) return;
+    const SpritePlacement at = Placement(view);
+    const SpriteShape* sh = image.empty() ? shape.shape.get() : nullptr;
+    float pad = 0;
+    if (sh && RenderSystem::LightsOn())
+        for (const ShapeGlow& g : sh->glows)
+            pad = std::max(pad, std::max(std::fabs(g.center.x), std::fabs(g.center.y)) + g.radius * 1.3f);
+    if (!OnScreen(at, view, pad)) return;
 
     if (!image.empty()) {
         const Vec2 s = transform().lossyScale();
@@ -58,7 +73,60 @@ void SpriteRenderer::Draw(Renderer& r, const CameraView& view) {
         r.DrawImageFlipped(image.path, dst, -transform().rotation(), color, flipX != (s.x < 0), flipY != (s.y < 0));
         return;
     }
-    if (shape.shape) DrawSpriteShape(r, *shape.shape, at, color);
+    if (!sh) return;
+    if (sh->surface) {
+        const Vec2 s = transform().lossyScale();
+        const Vec2 worldSize{std::fabs(size.x * s.x), std::fabs(size.y * s.y)};
+        const ShapeSurface& su = *sh->surface;
+        const std::string key = SurfaceKey(*sh, worldSize);
+        const Vec2 corners[4] = {at.Map({-0.5f, 0.5f}), at.Map({0.5f, 0.5f}), at.Map({0.5f, -0.5f}), at.Map({-0.5f, -0.5f})};
+        if (!r.DrawBaked(key, SurfacePixels(su, worldSize), [&](Renderer& b) { BakeSurface(b, su, worldSize, key); },
+                         corners, color))
+            DrawSpriteShape(r, *sh, at, color);
+    } else {
+        DrawSpriteShape(r, *sh, at, color);
+    }
+    if (!sh->glows.empty() && RenderSystem::LightsOn()) DrawGlows(r, at);
+}
+
+void SpriteRenderer::DrawGlows(Renderer& r, const SpritePlacement& at) const {
+    const float scale = (at.axisX.Length() + at.axisY.Length()) * 0.5f;
+    // A waking halo starts three times as bright and a third larger, and settles in 0.9 s.
+    constexpr double kWakeSeconds = 0.9;
+    const double age = Time::time - wokeAt_;
+    const float wake = age >= 0 && age < kWakeSeconds ? static_cast<float>(1 - age / kWakeSeconds) : 0.0f;
+    for (const ShapeGlow& g : shape.shape->glows) {
+        Color c = g.color;
+        float radius = g.radius * scale;
+        if (g.wake && wake > 0) {
+            c.a = std::min(1.0f, c.a * (1 + 2 * wake));
+            radius *= 1 + 0.35f * wake;
+        }
+        c.a *= color.a;
+        r.AddGlow(at.Map(g.center), radius, c);
+    }
+}
+
+void SpriteRenderer::DrawShadow(Renderer& r, const CameraView& view) {
+    if (color.a <= 0 || !image.empty() || !shape.shape) return;
+    const SpriteShape& sh = *shape.shape;
+    if (!sh.shadow && !(sh.surface && sh.surface->shadow > 0)) return;
+    const SpritePlacement at = Placement(view);
+    if (!OnScreen(at, view, 0.5f)) return;
+    const float ppu = view.PixelsPerUnit();
+    if (sh.shadow) {
+        const Vec2 s = transform().lossyScale();
+        const Vec2 centre = at.origin + Vec2{sh.shadow->offset.x, -sh.shadow->offset.y} * ppu;
+        const Vec2 radii{sh.shadow->radii.x * std::fabs(size.x * s.x) * ppu, sh.shadow->radii.y * std::fabs(size.y * s.y) * ppu};
+        r.AddShadowEllipse(centre, radii, {0, 0, 0, sh.shadow->alpha * color.a});
+    }
+    if (sh.surface && sh.surface->shadow > 0) {
+        const float d = sh.surface->shadow * ppu;
+        const Vec2 shift{d * 0.6f, d};
+        const Vec2 corners[4] = {at.Map({-0.5f, 0.5f}) + shift, at.Map({0.5f, 0.5f}) + shift,
+                                 at.Map({0.5f, -0.5f}) + shift, at.Map({-0.5f, -0.5f}) + shift};
+        r.AddShadowQuad(corners, d * 2.5f, {0, 0, 0, 0.5f * color.a});
+    }
 }
 
 void SpriteRenderer::DrawSilhouette(Renderer& r, const CameraView& view, Color c) const {

@@ -22,7 +22,9 @@ public:
     // there is no such shape, leaving the sprite as it was.
     bool SetShape(const std::string& name);
 
+    void OnEnable() override;
     void Draw(Renderer& r, const CameraView& view) override;
+    void DrawShadow(Renderer& r, const CameraView& view) override;
     // The sprite's outline filled with one colour, over where it is drawn (hit flashes). An
     // image sprite gets a soft oval of the colour over its box.
     void DrawSilhouette(Renderer& r, const CameraView& view, Color c) const;
@@ -30,6 +32,10 @@ public:
 
 private:
     SpritePlacement Placement(const CameraView& view) const;
+    bool OnScreen(const SpritePlacement& at, const CameraView& view, float pad) const;
+    void DrawGlows(Renderer& r, const SpritePlacement& at) const;
+
+    double wokeAt_ = -1e9;  // scaled time it last became active: waking halos flare from there
 };
 
 }  // namespace engine

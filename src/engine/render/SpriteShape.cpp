@@ -17,8 +17,10 @@ namespace {
 struct Reader {
     const std::string& path;
     size_t layer = 0;
+    const char* key = nullptr;  // a top-level key instead of a layer
 
     [[noreturn]] void Fail(const std::string& what) const {
+        if (key) throw ShapeError(path + ": \"" + key + "\": " + what);
         throw ShapeError(path + ": layer " + std::to_string(layer) + ": " + what);
     }
 
@@ -38,8 +40,8 @@ struct Reader {
         if (!l[key].is_number()) Fail(std::string("\"") + key + "\" must be a number");
         return l[key].get<float>();
     }
-    Color Colour(const json& l) const {
-        if (!l.contains("color")) Fail("needs a \"color\"");
+    Color Colour(const json& l, const char* key = "color") const {
+        if (!l.contains(key)) Fail(std::string("needs a \"") + key + "\"");
         struct NoContext : LoadContext {
             void Defer(Fixup) override {}
             GameObject* ResolvePath(const std::string&) override { return nullptr; }
@@ -48,12 +50,13 @@ struct Reader {
         } ctx;
         Color c;
         try {
-            Codec<Color>::Read(l["color"], c, ctx);
+            Codec<Color>::Read(l[key], c, ctx);
         } catch (const ReflectError& e) {
-            Fail(std::string("\"color\": ") + e.what());
+            Fail(std::string("\"") + key + "\": " + e.what());
         }
         return c;
     }
+    Color ColourKey(const json& l, const char* key, Color def) const { return l.contains(key) ? Colour(l, key) : def; }
 };
 
 float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
@@ -172,6 +175,72 @@ std::map<std::string, std::shared_ptr<const SpriteShape>>& Cache() {
     return cache;
 }
 
+// "glow", "shadow" and "surface": messages name the key instead of a layer.
+void ReadExtras(const json& j, const std::string& path, SpriteShape& shape) {
+    if (j.contains("glow")) {
+        const Reader r{path, 0, "glow"};
+        const json& g = j["glow"];
+        if (!g.is_array()) r.Fail("must be an array of halos");
+        for (const json& h : g) {
+            if (!h.is_object()) r.Fail("each halo is a JSON object");
+            ShapeGlow glow;
+            glow.center = r.PointKey(h, "center", {});
+            glow.radius = r.Number(h, "radius", 0, true);
+            if (glow.radius <= 0) r.Fail("\"radius\" must be positive");
+            glow.color = r.Colour(h);
+            if (h.contains("wake")) {
+                if (!h["wake"].is_boolean()) r.Fail("\"wake\" must be true or false");
+                glow.wake = h["wake"].get<bool>();
+            }
+            shape.glows.push_back(glow);
+        }
+    }
+    if (j.contains("shadow")) {
+        const Reader r{path, 0, "shadow"};
+        const json& h = j["shadow"];
+        if (!h.is_object()) r.Fail("must be a JSON object");
+        ShapeShadow sh;
+        sh.radii = r.PointKey(h, "radii", sh.radii);
+        sh.offset = r.PointKey(h, "offset", sh.offset);
+        sh.alpha = r.Number(h, "alpha", sh.alpha);
+        if (sh.radii.x <= 0 || sh.radii.y <= 0) r.Fail("\"radii\" must be positive");
+        shape.shadow = sh;
+    }
+    if (j.contains("surface")) {
+        const Reader r{path, 0, "surface"};
+        const json& h = j["surface"];
+        if (!h.is_object()) r.Fail("must be a JSON object");
+        ShapeSurface su;
+        if (!h.contains("cell") || !h["cell"].is_string()) r.Fail("needs a \"cell\" shape name");
+        const std::string cell = h["cell"].get<std::string>();
+        if (cell.empty() || cell.find("..") != std::string::npos || cell.find('/') != std::string::npos ||
+            cell.find('\\') != std::string::npos)
+            r.Fail("\"cell\" is the name of a shape in the same folder");
+        if (cell == shape.name) r.Fail("a surface cannot be its own cell");
+        try {
+            su.cell = LoadSpriteShape((std::filesystem::path(path).parent_path() / (cell + ".json")).string());
+        } catch (const ShapeError& e) {
+            r.Fail(std::string("cell '") + cell + "': " + e.what());
+        }
+        if (su.cell->surface) r.Fail("the cell '" + cell + "' is a surface itself");
+        su.cellSize = r.Number(h, "cellSize", su.cellSize);
+        su.noise = r.Number(h, "noise", su.noise);
+        su.border = r.Number(h, "border", su.border);
+        su.borderColor = r.ColourKey(h, "borderColor", su.borderColor);
+        su.front = r.Number(h, "front", su.front);
+        su.frontColor = r.ColourKey(h, "frontColor", su.frontColor);
+        su.rim = r.Number(h, "rim", su.rim);
+        su.rimColor = r.ColourKey(h, "rimColor", su.rimColor);
+        su.shadow = r.Number(h, "shadow", su.shadow);
+        su.pixelsPerUnit = r.Number(h, "pixelsPerUnit", su.pixelsPerUnit);
+        if (su.cellSize < 0.05f) r.Fail("\"cellSize\" must be 0.05 or more");
+        if (su.pixelsPerUnit < 4 || su.pixelsPerUnit > 128) r.Fail("\"pixelsPerUnit\" must be in [4, 128]");
+        if (su.noise < 0 || su.noise > 1 || su.border < 0 || su.front < 0 || su.rim < 0 || su.shadow < 0)
+            r.Fail("sizes cannot be negative and \"noise\" is in [0, 1]");
+        shape.surface = su;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<const SpriteShape> ParseSpriteShape(const std::string& text, const std::string& path) {
@@ -192,6 +261,7 @@ std::shared_ptr<const SpriteShape> ParseSpriteShape(const std::string& text, con
     }
     if (shape->primitives.empty()) throw ShapeError(path + ": a shape needs at least one layer");
     shape->bounds = BoundsOf(shape->primitives);
+    ReadExtras(j, path, *shape);
     return shape;
 }
 

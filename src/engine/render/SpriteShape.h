@@ -7,8 +7,10 @@
 //   {"type":"polygon", "points":[[x,y],...], "color":C}          (convex, 3 points or more)
 //   {"type":"line",    "from":[x,y], "to":[x,y], "width":w, "color":C}
 //   {"type":"arc",     "center":[x,y], "radius":r, "width":w, "from":deg, "to":deg, "color":C}
-// C is "#rrggbb", "#rrggbbaa" or [r,g,b(,a)] in 0..1. See docs/art.md.
+// C is "#rrggbb", "#rrggbbaa" or [r,g,b(,a)] in 0..1. Beside the layers a shape may ask for
+// light and depth, drawn by the engine (see docs/art.md): "glow", "shadow" and "surface".
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,10 +31,49 @@ struct ShapePrimitive {
     float width = 0;           // line
 };
 
+// A soft additive halo at a point of the shape; radius in shape units. A waking halo flares up
+// when its sprite wakes (its object becomes active) and settles over the next moment.
+struct ShapeGlow {
+    Vec2 center;
+    float radius = 0.5f;
+    Color color{1, 1, 1, 0.5f};
+    bool wake = false;
+};
+
+// A soft blot under the sprite, unturned by its rotation: radii in shape units, offset in world
+// units (down the screen is -y).
+struct ShapeShadow {
+    Vec2 radii{0.5f, 0.4f};
+    Vec2 offset{0.06f, -0.12f};
+    float alpha = 0.45f;
+};
+
+struct SpriteShape;
+
+// A stretched piece (a floor, a wall) drawn as one texture baked at its size: its cell shape
+// repeated every cellSize world units with a little noise, then the border, the front face and
+// the top rim, all in world units. The sprite's colour tints the whole.
+struct ShapeSurface {
+    std::shared_ptr<const SpriteShape> cell;
+    float cellSize = 1;
+    float noise = 0;              // each cell's brightness varies by up to this much
+    float border = 0;             // a band round the edge (room borders)
+    Color borderColor{0, 0, 0, 0.35f};
+    float front = 0;              // the face towards the camera, along the bottom edge
+    Color frontColor{0.55f, 0.55f, 0.55f, 1};
+    float rim = 0;                // a lit edge along the top
+    Color rimColor{1, 1, 1, 1};
+    float shadow = 0;             // a soft shadow this far down and right on what lies beneath
+    float pixelsPerUnit = 32;
+};
+
 struct SpriteShape {
     std::string name;
     std::vector<ShapePrimitive> primitives;
     Rect bounds;  // in shape units, y up (x, y is the lower-left corner)
+    std::vector<ShapeGlow> glows;
+    std::optional<ShapeShadow> shadow;
+    std::optional<ShapeSurface> surface;
 };
 
 class ShapeError : public std::runtime_error {

@@ -12,6 +12,8 @@ public:
     int sortingOrder = 0;  // larger draws later, on top
 
     virtual void Draw(Renderer& r, const CameraView& view) = 0;
+    // Its drop shadow, if any: drawn before everything of its sorting order (Renderer::AddShadow*).
+    virtual void DrawShadow(Renderer& r, const CameraView& view) {}
     unsigned long long creationIndex() const { return creationIndex_; }
 
 protected:
