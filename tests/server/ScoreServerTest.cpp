@@ -316,6 +316,8 @@ TEST_P(ScoreServer, EveryEndpointFromRegistrationToTheBoard) {
         EXPECT_EQ(r["reason"].get<std::string>().rfind(reason, 0), 0u) << r;
     }
     ASSERT_EQ(api.Settled(byOther)["status"], "verified");
+    // Its own time again: the player's first run of that time stays the one listed.
+    ASSERT_EQ(api.Settled(api.Post(BotRun(), token))["status"], "verified");
 
     // The board: verified runs only, best per player, ties in verification order.
     auto [boardStatus, board] = api.Call("GET", "/v1/leaderboards/1");
