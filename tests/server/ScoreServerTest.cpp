@@ -152,12 +152,16 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Posted bodies that are not run documents: the bot's run, of another version (so whatever
+// Posted bodies that are not run documents: the start of the bot's run, of another version (so whatever
 // still reads as a run is rejected without a replay), torn, flipped, retyped, renamed,
 // nested, duplicated and spliced with bytes that are not UTF-8.
 std::vector<std::string> BadBodies(int count) {
     json base = BotRun();
     base["version"] = "0.0.0-attack";
+    // Its first few inputs: the same shape at a thirtieth of the bytes, so the ten thousand
+    // stay quick under the sanitizers too.
+    json& actions = base["inputs"]["actions"];
+    actions.erase(actions.begin() + std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(actions.size())), actions.end());
     const std::string text = base.dump();
     const std::vector<const char*> keys = {"format", "version", "build", "level", "difficulty", "timeMs", "inputs"};
     const std::vector<json> values = {nullptr, "", json::array(), json::object(), 1e308, -1, 18446744073709551615ull,
@@ -424,7 +428,9 @@ TEST_P(ScoreServer, AttacksAreAnsweredAndHealthAnswersThroughout) {
 }
 
 TEST_P(ScoreServer, TenThousandBadBodiesAreEachRefusedWithAReasonWhileHealthAnswers) {
-    auto server = Start({"--runs-per-minute", "1000000", "--players-per-hour", "1000000", "--threads", "12"});
+    // One verification worker: what is accepted names another version, and the queue it leaves
+    // is of no interest here; the posting is.
+    auto server = Start({"--runs-per-minute", "1000000", "--players-per-hour", "1000000", "--threads", "12", "--workers", "1"});
     Api api(server->port());
     ASSERT_TRUE(api.Up()) << Log();
     const std::string token = api.Register("Angreifer");
