@@ -136,6 +136,10 @@ enum class Kind { Sqlite, Postgres };
 class ScoreBoard : public testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
+        // Before the store is filled: a skipped timing costs nothing.
+        if (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()).rfind("BoardReadBudget", 0) == 0 &&
+            !std::getenv("SCHILDWACHT_SCORES_BENCH"))
+            GTEST_SKIP() << "a timing: ./dev bench runs it";
         dir_ = server_support::TempFolder("scores-board");
         if (GetParam() == Kind::Postgres) {
             const std::string why = PostgresCluster::Unavailable();
@@ -199,7 +203,6 @@ TEST_P(ScoreBoard, TheMigratedBoardsAreTheRunsOwnAndAnIndexServesThemInOrder) {
 }
 
 TEST_P(ScoreBoard, BoardReadBudget) {
-    if (!std::getenv("SCHILDWACHT_SCORES_BENCH")) GTEST_SKIP() << "a timing: ./dev bench runs it";
     ASSERT_TRUE(store_);
     std::function<double()> backendCpu = [] { return 0.0; };
     if (GetParam() == Kind::Postgres) {
