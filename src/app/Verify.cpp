@@ -1,5 +1,6 @@
 #include "app/Verify.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -43,16 +44,20 @@ Verdict VerifyRun(const nlohmann::json& document, const std::string& assetRoot, 
         if (k != Action::Kind::Joystick && k != Action::Kind::Touch && k != Action::Kind::Click && k != Action::Kind::Key)
             return Reject("inputs: action " + std::to_string(i) + " is no player input (joystick, touch, click or key)");
     }
+    // A run that has not reached its exit a second past the time it claims never will at that
+    // time: stopping there keeps a junk run with a small claim from costing ten minutes of replay.
+    ReplayLimits bounded = limits;
+    bounded.gameSeconds = std::min(limits.gameSeconds, static_cast<double>(run.timeMs) / 1000 + 1);
     LevelReplay replay;
     try {
-        replay = ReplayLevel(assetRoot, run.level, run.difficulty, inputs, limits);
+        replay = ReplayLevel(assetRoot, run.level, run.difficulty, inputs, bounded);
     } catch (const std::exception& e) {
         return Reject(std::string("cannot replay: ") + e.what());
     }
     if (replay.outOfRange)
         return Reject("level " + std::to_string(run.level) + " is out of range (1-" + std::to_string(replay.levelCount) + ")");
     if (replay.overCpu) return Reject("more than 5 s of CPU to replay");
-    if (!replay.reachedExit) return Reject("does not reach the exit within 10 minutes of game time");
+    if (!replay.reachedExit) return Reject("does not reach the exit by the time it claims");
     const std::optional<std::int64_t> ms = game::LeaderboardsManager::ToMilliseconds(replay.levelTime);
     if (!ms || *ms != run.timeMs)
         return Reject("time differs: the replay reaches the exit at " + (ms ? std::to_string(*ms) : std::string("?")) +

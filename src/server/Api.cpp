@@ -53,7 +53,8 @@ private:
 
 void Send(httplib::Response& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    // A reason may quote the bytes a body went wrong at, and those need not be UTF-8.
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 void Fail(httplib::Response& res, int status, const std::string& error) { Send(res, status, {{"error", error}}); }
@@ -88,6 +89,10 @@ struct ScoreServer::Impl {
         http.set_read_timeout(s.readTimeout, 0);
         http.set_write_timeout(s.writeTimeout, 0);
         http.set_keep_alive_timeout(std::min(5, s.readTimeout));
+        http.set_socket_options([this](socket_t sock) {
+            httplib::default_socket_options(sock);
+            listening = sock;
+        });
         Routes();
     }
 
@@ -284,6 +289,7 @@ struct ScoreServer::Impl {
     RateLimit runLimit, playerLimit;
     std::unique_ptr<Verifier> verifier;
     httplib::Server http;
+    int listening = -1;  // the socket last made to listen on
 };
 
 ScoreServer::ScoreServer(const Settings& settings, Store& store) : impl_(std::make_unique<Impl>(settings, store)) {}
@@ -295,14 +301,17 @@ ScoreServer::~ScoreServer() {
 
 int ScoreServer::Bind() {
     const Settings& s = impl_->settings;
-    if (s.port == 0) {
-        const int port = impl_->http.bind_to_any_port(s.listen);
+    int port = s.port;
+    if (port == 0) {
+        port = impl_->http.bind_to_any_port(s.listen);
         if (port < 0) throw std::runtime_error("cannot listen on " + s.listen);
-        return port;
-    }
-    if (!impl_->http.bind_to_port(s.listen, s.port))
+    } else if (!impl_->http.bind_to_port(s.listen, s.port)) {
         throw std::runtime_error("cannot listen on " + s.listen + ":" + std::to_string(s.port));
-    return s.port;
+    }
+    // The library listens with a backlog of 5: a burst of new connections beyond that waits
+    // for the client's SYN to be sent again, a second or more. Listening again raises it.
+    if (impl_->listening >= 0) ::listen(impl_->listening, SOMAXCONN);
+    return port;
 }
 
 void ScoreServer::Serve() { impl_->http.listen_after_bind(); }

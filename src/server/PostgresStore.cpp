@@ -170,8 +170,7 @@ public:
 
     std::vector<BoardEntry> Board(int level, int difficulty, int limit) override {
         return InWork(pool_, [&](pqxx::work& w) {
-            const pqxx::result res = difficulty == 0 ? w.exec_params(Q(sql::kBoardAll), level, limit)
-                                                     : w.exec_params(Q(sql::kBoardDifficulty), level, difficulty, limit);
+            const pqxx::result res = w.exec_params(Q(sql::kBoard), level, difficulty, limit);
             std::vector<BoardEntry> out;
             for (const pqxx::row& r : res)
                 out.push_back({r[0].as<std::string>(), r[1].as<long long>(), r[2].as<int>(), r[3].as<long long>()});
@@ -204,6 +203,10 @@ private:
                 if (!verified) why = reason;
                 work->exec_params(Q(sql::kFinishRun), std::string(verified ? "verified" : "rejected"), why, order,
                                   static_cast<long long>(id));
+                if (verified) {
+                    work->exec_params(Q(sql::kKeepBest), static_cast<long long>(id));
+                    work->exec_params(Q(sql::kKeepBestOfAll), static_cast<long long>(id));
+                }
                 work->commit();
             } catch (const std::exception& e) {
                 throw StoreError(std::string("postgresql: ") + e.what());

@@ -36,19 +36,23 @@ inline const char* kRun =
     "SELECT r.id, r.status, r.reason, r.level, r.difficulty, r.time_ms, p.name FROM runs r "
     "JOIN players p ON p.id = r.player_id WHERE r.id = ?";
 inline const char* kDocument = "SELECT document FROM runs WHERE id = ?";
-// The best verified run of each player: the fastest, the first verified among equals.
-inline const char* kBoardAll =
-    "SELECT p.name, b.time_ms, b.difficulty, b.id FROM ("
-    " SELECT id, player_id, time_ms, difficulty, verified_order,"
-    "  ROW_NUMBER() OVER (PARTITION BY player_id ORDER BY time_ms, verified_order) AS n"
-    " FROM runs WHERE level = ? AND status = 'verified') b "
-    "JOIN players p ON p.id = b.player_id WHERE b.n = 1 ORDER BY b.time_ms, b.verified_order LIMIT ?";
-inline const char* kBoardDifficulty =
-    "SELECT p.name, b.time_ms, b.difficulty, b.id FROM ("
-    " SELECT id, player_id, time_ms, difficulty, verified_order,"
-    "  ROW_NUMBER() OVER (PARTITION BY player_id ORDER BY time_ms, verified_order) AS n"
-    " FROM runs WHERE level = ? AND status = 'verified' AND difficulty = ?) b "
-    "JOIN players p ON p.id = b.player_id WHERE b.n = 1 ORDER BY b.time_ms, b.verified_order LIMIT ?";
+// A board: difficulty 0 for the three together. The best verified run of each player, the
+// fastest, the first verified among equals; bests_board serves it in order.
+inline const char* kBoard =
+    "SELECT p.name, b.time_ms, b.run_difficulty, b.run_id FROM bests b JOIN players p ON p.id = b.player_id "
+    "WHERE b.level = ? AND b.difficulty = ? ORDER BY b.time_ms, b.verified_order LIMIT ?";
+// A run just verified becomes its player's best when it is faster; an equal time keeps the
+// one verified first. Once for its difficulty, once for the level's board over all three.
+#define SCORES_KEEP_BEST(DIFFICULTY)                                                                     \
+    "INSERT INTO bests (level, difficulty, player_id, run_id, run_difficulty, time_ms, verified_order) " \
+    "SELECT level, " DIFFICULTY ", player_id, id, difficulty, time_ms, verified_order FROM runs "        \
+    "WHERE id = ? AND status = 'verified' "                                                              \
+    "ON CONFLICT (level, difficulty, player_id) DO UPDATE SET run_id = excluded.run_id, "                \
+    "run_difficulty = excluded.run_difficulty, time_ms = excluded.time_ms, "                             \
+    "verified_order = excluded.verified_order WHERE excluded.time_ms < bests.time_ms"
+inline const char* kKeepBest = SCORES_KEEP_BEST("difficulty");
+inline const char* kKeepBestOfAll = SCORES_KEEP_BEST("0");
+#undef SCORES_KEEP_BEST
 inline const char* kPending = "SELECT id, document FROM runs WHERE status = 'pending' ORDER BY id LIMIT ?";
 inline const char* kTakePending =
     "SELECT id, document FROM runs WHERE status = 'pending' ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED";

@@ -121,9 +121,7 @@ public:
 
     std::vector<BoardEntry> Board(int level, int difficulty, int limit) override {
         std::lock_guard lock(mutex_);
-        const auto rows = difficulty == 0 ? Query(sql::kBoardAll, {std::int64_t{level}, std::int64_t{limit}})
-                                          : Query(sql::kBoardDifficulty,
-                                                  {std::int64_t{level}, std::int64_t{difficulty}, std::int64_t{limit}});
+        const auto rows = Query(sql::kBoard, {std::int64_t{level}, std::int64_t{difficulty}, std::int64_t{limit}});
         std::vector<BoardEntry> out;
         for (const Row& r : rows)
             out.push_back({std::get<std::string>(r[0]), std::get<std::int64_t>(r[1]),
@@ -162,6 +160,10 @@ private:
                 if (verified) order = std::get<std::int64_t>(store_.Query(sql::kNextVerifiedOrder, {}).at(0)[0]);
                 store_.Query(sql::kFinishRun, {std::string(verified ? "verified" : "rejected"),
                                                verified ? Value(nullptr) : Value(reason), order, id});
+                if (verified) {
+                    store_.Query(sql::kKeepBest, {id});
+                    store_.Query(sql::kKeepBestOfAll, {id});
+                }
                 store_.Exec("COMMIT");
             } catch (...) {
                 store_.Exec("ROLLBACK");

@@ -83,6 +83,8 @@ TEST_F(RunDocumentTest, TamperedDocumentsAreRejectedWithTheirReason) {
     };
     const std::vector<Case> cases = {
         {"its time lowered by 1 ms", [](json& d) { d["timeMs"] = d["timeMs"].get<long long>() - 1; }, "time differs: "},
+        // The replay stops a second past the claim instead of playing on to the real exit.
+        {"a time far too short", [](json& d) { d["timeMs"] = 2000; }, "does not reach the exit by the time it claims"},
         {"its first input changed", [](json& d) { d["inputs"]["actions"][0]["joystick"] = {-1.0, 0.0}; }, "does not reach the exit"},
         {"level 1 posted as level 2", [](json& d) { d["level"] = 2; }, "does not reach the exit"},
         {"another version", [](json& d) { d["version"] = "0.0.1"; }, "version 0.0.1 is not this build's"},

@@ -4,81 +4,215 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 
+#include "server/ServerClient.h"
 #include "server/ServerSupport.h"
 #include "support/RunBinary.h"
 
 using nlohmann::json;
 using server_support::PostgresCluster;
 using server_support::ServerProcess;
+using server_support::Api;
+using server_support::BotRun;
 using testing_support::ReadFile;
 
 namespace {
 
-const json& BotRun() {
-    static const json doc = [] {
-        const std::string dir = server_support::TempFolder("scores-run");
-        const auto r = testing_support::RunGame({"--headless", "--autopilot", "--scene", "1", "--difficulty", "1", "--data-dir", dir});
-        json d;
-        for (const auto& e : std::filesystem::directory_iterator(dir + "/replays")) d = json::parse(ReadFile(e.path().string()));
-        std::filesystem::remove_all(dir);
-        return d;
-    }();
-    return doc;
-}
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
-class Api {
+// Bot players on loopback: each registers, then posts a run (every fourth with its time
+// lowered by 1 ms, so it must end rejected) and reads boards and its run until the run is
+// settled, then posts the next. Every board read checks that no run is listed twice, no
+// player twice, and no run that is not verified.
+class Load {
 public:
-    explicit Api(int port) : client_("127.0.0.1", port) {
-        client_.set_connection_timeout(2);
-        client_.set_read_timeout(10);
+    Load(int port, int clients, double seconds, bool serverMayDie)
+        : port_(port), clients_(clients), seconds_(seconds), mayDie_(serverMayDie) {}
+
+    void Start() {
+        begin_ = std::chrono::steady_clock::now();
+        for (int c = 0; c < clients_; ++c) threads_.emplace_back([this, c] { Client(c); });
     }
-    // Waits for the server to answer its health check.
-    bool Up() {
-        for (int i = 0; i < 200; ++i) {
-            if (auto r = client_.Get("/v1/health"); r && r->status == 200) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
+    void Stop() { stop_ = true; }
+    void Join() {
+        for (auto& t : threads_) t.join();
+        threads_.clear();
+        elapsed_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
     }
-    std::pair<int, json> Call(const std::string& method, const std::string& path, const json& body = nullptr,
-                              const std::string& token = "") {
-        httplib::Headers h;
-        if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-        const std::string text = body.is_null() ? "" : body.dump();
-        httplib::Result r = method == "GET"     ? client_.Get(path.c_str(), h)
-                            : method == "PATCH" ? client_.Patch(path.c_str(), h, text, "application/json")
-                                                : client_.Post(path.c_str(), h, text, "application/json");
-        if (!r) return {-1, nullptr};
-        json j = json::parse(r->body, nullptr, false);
-        return {r->status, j};
+
+    // Accepted runs, and whether each must end verified.
+    std::map<long long, bool> accepted;
+    std::set<long long> verifiedSeen;  // settled verified while the load ran
+    std::set<int> listedPlayers;       // the bots with an honest run accepted: each is on the board
+    int rejectedSeen = 0;
+    std::vector<double> boardMs;
+    std::vector<std::string> faults;
+    double elapsed() const { return elapsed_; }
+    double P99Ms() {
+        if (boardMs.empty()) return 0;
+        std::vector<double> v = boardMs;
+        std::sort(v.begin(), v.end());
+        return v[v.size() * 99 / 100];
     }
-    std::string Register(const std::string& name) {
-        auto [status, j] = Call("POST", "/v1/players", {{"name", name}});
-        return status == 201 ? j["token"].get<std::string>() : "";
-    }
-    long long Post(const json& doc, const std::string& token) {
-        auto [status, j] = Call("POST", "/v1/runs", doc, token);
-        return status == 202 ? j["id"].get<long long>() : -status;
-    }
-    json Settled(long long id) {
-        for (int i = 0; i < 400; ++i) {
-            auto [status, j] = Call("GET", "/v1/runs/" + std::to_string(id));
-            if (status == 200 && j["status"] != "pending") return j;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return nullptr;
-    }
-    httplib::Client& client() { return client_; }
 
 private:
-    httplib::Client client_;
+    void Fault(const std::string& f) {
+        std::lock_guard lock(mutex_);
+        if (faults.size() < 20) faults.push_back(f);
+    }
+    bool Running() const {
+        return !stop_ && std::chrono::steady_clock::now() - begin_ < std::chrono::duration<double>(seconds_);
+    }
+
+    void Client(int c) {
+        Api api(port_);
+        std::string token;
+        while (Running() && (token = api.Register("Bot-" + std::to_string(c))).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        json lowered = BotRun();
+        lowered["timeMs"] = lowered["timeMs"].get<long long>() - 1;
+        std::vector<double> times;
+        for (int n = 0; Running(); ++n) {
+            const bool honest = n % 4 != 3;
+            const long long id = api.Post(honest ? BotRun() : lowered, token);
+            if (id <= 0) {
+                if (!mayDie_) Fault("a run was answered " + (id ? std::to_string(-id) : "nothing: " + api.lastError));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                accepted[id] = honest;
+                if (honest) listedPlayers.insert(c);
+            }
+            while (Running()) {
+                const int level = 1 + n % 2, difficulty = n % 4;
+                const std::string path = "/v1/leaderboards/" + std::to_string(level) +
+                                         (difficulty ? "?difficulty=" + std::to_string(difficulty) : std::string());
+                const auto t0 = std::chrono::steady_clock::now();
+                auto [status, board] = api.Call("GET", path);
+                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                if (status != 200) {
+                    if (!mayDie_) Fault("a board read was answered " + std::to_string(status) + " " + api.lastError);
+                } else {
+                    CheckBoard(api, board);
+                }
+                auto [runStatus, run] = api.Call("GET", "/v1/runs/" + std::to_string(id));
+                if (runStatus == 200 && run["status"] != "pending") {
+                    std::lock_guard lock(mutex_);
+                    if (run["status"] == "verified") verifiedSeen.insert(id);
+                    else ++rejectedSeen;
+                    break;
+                }
+                if (runStatus != 200 && !mayDie_)
+                    Fault("a run read was answered " + std::to_string(runStatus) + " " + api.lastError);
+            }
+        }
+        std::lock_guard lock(mutex_);
+        boardMs.insert(boardMs.end(), times.begin(), times.end());
+    }
+
+    void CheckBoard(Api& api, const json& board) {
+        std::set<long long> runs;
+        std::set<std::string> players;
+        for (const json& e : board["entries"]) {
+            const long long id = e["runId"];
+            if (!runs.insert(id).second) Fault("run " + std::to_string(id) + " listed twice: " + board.dump());
+            if (!players.insert(e["player"].get<std::string>()).second) Fault("a player listed twice: " + board.dump());
+            {
+                std::lock_guard lock(mutex_);
+                if (listedVerified_.count(id)) continue;
+            }
+            // A run's status only ever leaves pending once, so one that is not verified now
+            // was not verified when the board listed it.
+            auto [status, run] = api.Call("GET", "/v1/runs/" + std::to_string(id));
+            if (status != 200) continue;
+            if (run["status"] != "verified") Fault("the board lists run " + std::to_string(id) + ", " + run.dump());
+            std::lock_guard lock(mutex_);
+            listedVerified_.insert(id);
+        }
+    }
+
+    int port_, clients_;
+    double seconds_;
+    bool mayDie_;
+    std::atomic<bool> stop_{false};
+    std::chrono::steady_clock::time_point begin_;
+    double elapsed_ = 0;
+    std::mutex mutex_;
+    std::set<long long> listedVerified_;
+    std::vector<std::thread> threads_;
 };
+
+// Posted bodies that are not run documents: the start of the bot's run, of another version (so whatever
+// still reads as a run is rejected without a replay), torn, flipped, retyped, renamed,
+// nested, duplicated and spliced with bytes that are not UTF-8.
+std::vector<std::string> BadBodies(int count) {
+    json base = BotRun();
+    base["version"] = "0.0.0-attack";
+    // Its first few inputs: the same shape at a thirtieth of the bytes, so the ten thousand
+    // stay quick under the sanitizers too.
+    json& actions = base["inputs"]["actions"];
+    actions.erase(actions.begin() + std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(actions.size())), actions.end());
+    const std::string text = base.dump();
+    const std::vector<const char*> keys = {"format", "version", "build", "level", "difficulty", "timeMs", "inputs"};
+    const std::vector<json> values = {nullptr, "", json::array(), json::object(), 1e308, -1, 18446744073709551615ull,
+                                      -9223372036854775807ll, 0.5, true, std::string(3000, 'x'), "\u00fc\u20ac",
+                                      json::array({json::array({json::array()})}), 9007199254740993ll};
+    std::mt19937 rng(24);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    std::vector<std::string> out;
+    while (static_cast<int>(out.size()) < count) {
+        std::string b = text;
+        json j = base;
+        switch (out.size() % 9) {
+            case 0:  // flipped bytes
+                for (size_t k = 0, n = 1 + pick(8); k < n; ++k) b[pick(b.size())] = static_cast<char>(rng());
+                break;
+            case 1: b.resize(pick(b.size())); break;  // torn
+            case 2:  // spliced bytes, not UTF-8 among them
+                b.insert(pick(b.size()), std::string("\xff\xc3(\x00\x80", 5).substr(pick(5)));
+                break;
+            case 3: j[keys[pick(keys.size())]] = values[pick(values.size())]; b = j.dump(); break;
+            case 4: j.erase(keys[pick(keys.size())]); b = j.dump(); break;
+            case 5: j["extra" + std::to_string(pick(3))] = values[pick(values.size())]; b = j.dump(); break;
+            case 6:  // the inputs retyped
+                j["inputs"]["actions"][pick(j["inputs"]["actions"].size())] = values[pick(values.size())];
+                b = j.dump();
+                break;
+            case 7: {  // nesting at and past the game's limit, or a key given twice
+                const size_t depth = 60 + pick(1000);
+                b = pick(2) ? std::string(depth, '[') + std::string(depth, ']')
+                            : "{\"level\": 1, " + text.substr(1, text.size() - 2) + ", \"level\": 2}";
+                break;
+            }
+            default:  // not an object at all
+                b = values[pick(values.size())].dump();
+        }
+        out.push_back(std::move(b));
+    }
+    return out;
+}
 
 enum class Kind { Sqlite, Postgres };
 
@@ -111,6 +245,18 @@ protected:
         return s;
     }
     std::string Log(const std::string& name = "server.log") { return ReadFile(dir_ + "/" + name); }
+    // The server's own lines (not the request lines), the first few.
+    std::string Complaints(const std::string& name = "server.log") {
+        std::istringstream in(Log(name));
+        std::string out, line;
+        for (int n = 0; std::getline(in, line) && n < 10;)
+            if (line.rfind("schildwacht-scores: ", 0) == 0 && line.find(" verified") == std::string::npos &&
+                line.find(" rejected") == std::string::npos) {
+                out += line + "\n";
+                ++n;
+            }
+        return out;
+    }
 
     static PostgresCluster* cluster_;
     std::string dir_, db_;
@@ -183,9 +329,15 @@ TEST_P(ScoreServer, EveryEndpointFromRegistrationToTheBoard) {
         const json r = api.Settled(id);
         ASSERT_FALSE(r.is_null());
         EXPECT_EQ(r["status"], "rejected");
-        EXPECT_EQ(r["reason"].get<std::string>().rfind(reason, 0), 0u) << r;
+        const std::string why = r["reason"];
+        // Under the sanitizers a replay runs some twenty times slower, and one that never
+        // reaches the exit plays its ten minutes past the 5 s of CPU it is allowed.
+        if (kSanitized && why == "more than 5 s of CPU to replay") continue;
+        EXPECT_EQ(why.rfind(reason, 0), 0u) << r;
     }
     ASSERT_EQ(api.Settled(byOther)["status"], "verified");
+    // Its own time again: the player's first run of that time stays the one listed.
+    ASSERT_EQ(api.Settled(api.Post(BotRun(), token))["status"], "verified");
 
     // The board: verified runs only, best per player, ties in verification order.
     auto [boardStatus, board] = api.Call("GET", "/v1/leaderboards/1");
@@ -291,31 +443,140 @@ TEST_P(ScoreServer, AttacksAreAnsweredAndHealthAnswersThroughout) {
     EXPECT_TRUE(healthy());
 }
 
-// A kill -9 with runs in flight: what was verified stays verified, and what was pending is
-// verified after the restart.
+TEST_P(ScoreServer, TenThousandBadBodiesAreEachRefusedWithAReasonWhileHealthAnswers) {
+    // One verification worker: what is accepted names another version, and the queue it leaves
+    // is of no interest here; the posting is.
+    auto server = Start({"--runs-per-minute", "1000000", "--players-per-hour", "1000000", "--threads", "12", "--workers", "1"});
+    Api api(server->port());
+    ASSERT_TRUE(api.Up()) << Log();
+    const std::string token = api.Register("Angreifer");
+    ASSERT_FALSE(token.empty());
+    const std::vector<std::string> bodies = BadBodies(10000);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> healthChecks{0}, healthFailures{0};
+    std::thread health([&] {
+        Api h(server->port());
+        while (!done) {
+            if (h.Call("GET", "/v1/health").first != 200) ++healthFailures;
+            ++healthChecks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::mutex mutex;
+    std::map<int, int> statuses;
+    std::vector<std::string> faults;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 8; ++t) {
+        posters.emplace_back([&, t] {
+            Api a(server->port());
+            for (size_t i = static_cast<size_t>(t); i < bodies.size(); i += 8) {
+                // Most to the runs, a tenth to registration: both read the same way.
+                const bool run = i % 10 != 0;
+                httplib::Headers h = {{"Authorization", "Bearer " + token}};
+                auto r = a.client().Post(run ? "/v1/runs" : "/v1/players", h, bodies[i], "application/json");
+                std::lock_guard lock(mutex);
+                if (!r) {
+                    faults.push_back("body " + std::to_string(i) + ": no answer");
+                    continue;
+                }
+                ++statuses[r->status];
+                const json answer = json::parse(r->body, nullptr, false);
+                const bool fine = r->status == 202 || r->status == 201 || r->status == 409 || r->status == 429 ||
+                                  (r->status == 400 && answer.is_object() && answer["error"].is_string() &&
+                                   !answer["error"].get<std::string>().empty());
+                if (!fine && faults.size() < 10)
+                    faults.push_back("body " + std::to_string(i) + " (" + bodies[i].substr(0, 80) + "): " +
+                                     std::to_string(r->status) + " " + r->body);
+            }
+        });
+    }
+    for (auto& t : posters) t.join();
+    done = true;
+    health.join();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front() << "\n"
+                                << Complaints();
+    EXPECT_EQ(healthFailures, 0) << "of " << healthChecks << " health checks";
+    EXPECT_GT(healthChecks, 10);
+    EXPECT_GT(statuses[400], 5000) << "most bodies are refused as they are read";
+    EXPECT_EQ(api.Call("GET", "/v1/health").first, 200);
+    // Whatever was accepted names another version: nothing reaches a board.
+    EXPECT_EQ(api.Call("GET", "/v1/leaderboards/1").second["entries"].size(), 0u);
+}
+
+// Bot players on loopback: every accepted run ends verified or rejected, as it should, and no
+// board ever lists a run twice or one that is not verified. SCHILDWACHT_SCORES_LOAD=CLIENTSxSECONDS
+// sizes it (./dev bench: 200x60); the figures are printed, never judged here.
+TEST_P(ScoreServer, LoadOnLoopbackSettlesEveryRunAndListsOnlyVerifiedOnes) {
+    int clients = 20, seconds = 10;
+    if (const char* v = std::getenv("SCHILDWACHT_SCORES_LOAD")) std::sscanf(v, "%dx%d", &clients, &seconds);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = std::max(1, cores / 2);
+    auto server = Start({"--runs-per-minute", "1000000", "--players-per-hour", "1000000", "--threads",
+                         std::to_string(clients + 8), "--workers", std::to_string(workers)});
+    Api api(server->port());
+    ASSERT_TRUE(api.Up()) << Log();
+    Load load(server->port(), clients, seconds, false);
+    load.Start();
+    load.Join();
+    EXPECT_TRUE(load.faults.empty()) << load.faults.size() << " faults, the first: " << load.faults.front() << "\n"
+                                     << Complaints();
+    ASSERT_FALSE(load.accepted.empty());
+    int verified = 0;
+    for (const auto& [id, honest] : load.accepted) {
+        const json r = api.Settled(id);
+        ASSERT_FALSE(r.is_null()) << "run " << id << " still pending";
+        EXPECT_EQ(r["status"], honest ? "verified" : "rejected") << r;
+        verified += r["status"] == "verified";
+    }
+    const json board = api.Call("GET", "/v1/leaderboards/1?limit=100").second;
+    EXPECT_EQ(board["entries"].size(), std::min<size_t>(load.listedPlayers.size(), 100)) << "every bot has its best listed";
+    std::printf("scores load (%s): %d clients for %.1f s; %zu runs accepted, %zu verified and %d rejected while it ran, "
+                "%d verified in all; board read p99 %.2f ms over %zu reads; %.2f runs verified a second, "
+                "%.2f a second per verification core (%d workers)\n",
+                GetParam() == Kind::Sqlite ? "SQLite" : "PostgreSQL", clients, load.elapsed(), load.accepted.size(),
+                load.verifiedSeen.size(), load.rejectedSeen, verified, load.P99Ms(), load.boardMs.size(),
+                static_cast<double>(load.verifiedSeen.size()) / load.elapsed(),
+                static_cast<double>(load.verifiedSeen.size()) / load.elapsed() / workers, workers);
+}
+
+// A kill -9 under load: what was verified stays verified, and every run that was accepted is
+// settled after the restart, pending ones included.
 TEST_P(ScoreServer, NothingIsLostToAKillAndPendingRunsAreVerifiedAfterTheRestart) {
-    std::vector<long long> ids;
     std::set<long long> verifiedBefore;
+    std::map<long long, bool> accepted;
+    size_t players = 0;
     {
-        auto server = Start({"--workers", "1", "--runs-per-minute", "1000"});
+        auto server = Start({"--workers", "1", "--runs-per-minute", "1000000", "--players-per-hour", "1000"});
         Api api(server->port());
         ASSERT_TRUE(api.Up()) << Log();
-        const std::string token = api.Register("Standhaft");
-        for (int i = 0; i < 8; ++i) ids.push_back(api.Post(BotRun(), token));
-        ASSERT_GT(ids.back(), 0);
-        ASSERT_FALSE(api.Settled(ids[0]).is_null());
+        Load load(server->port(), 8, 120, true);
+        load.Start();
+        // Killed once runs have been verified and others are still waiting.
+        for (int i = 0; i < 600 && load.verifiedSeen.size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         server->Stop(SIGKILL);
+        load.Stop();
+        load.Join();
+        ASSERT_GE(load.verifiedSeen.size(), 3u) << Log();
+        verifiedBefore = load.verifiedSeen;
+        accepted = load.accepted;
+        players = load.listedPlayers.size();
+        ASSERT_GT(accepted.size(), verifiedBefore.size() + load.rejectedSeen) << "runs were pending at the kill";
     }
     {
         auto server = Start({"--workers", "2"}, "after.log");
         Api api(server->port());
         ASSERT_TRUE(api.Up()) << Log("after.log");
-        for (long long id : ids) {
+        for (const auto& [id, honest] : accepted) {
             const json r = api.Settled(id);
             ASSERT_FALSE(r.is_null()) << id;
-            EXPECT_EQ(r["status"], "verified") << r;
+            EXPECT_EQ(r["status"], honest ? "verified" : "rejected") << r;
+            if (verifiedBefore.count(id)) {
+                EXPECT_EQ(r["status"], "verified") << "verified before the kill: " << r;
+            }
         }
-        EXPECT_EQ(api.Call("GET", "/v1/leaderboards/1").second["entries"].size(), 1u);
+        const json board = api.Call("GET", "/v1/leaderboards/1").second;
+        EXPECT_EQ(board["entries"].size(), players) << board;
     }
 }
 
