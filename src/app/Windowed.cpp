@@ -94,6 +94,12 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     // headless runner (and the score server's verifier) plays at this frame time. Every run
     // made in the window can then be replayed.
     window.fixedFrameTime = kFrameTime;
+#ifdef __EMSCRIPTEN__
+    // A page's loop outlives this call (it unwinds to the browser), so the extras below, which
+    // live in this call's locals, are the native window's only; the page steps at the same
+    // fixed frame time.
+    return engine::sdl::RunWindowed(window);
+#endif
 
     // --watch: the run's level at its difficulty, as a fresh install would play it, with the
     // run's inputs; preferences in memory, so the viewer's save is never touched.

@@ -3,11 +3,14 @@
 #include <emscripten.h>
 
 #include <cerrno>
+#include <exception>
+#include <string>
 #include <spawn.h>
 
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/platform/SafeFile.h"
 #include "engine/ui/Button.h"
@@ -54,7 +57,14 @@ void Publish() {
 }
 
 void Frame() {
-    const bool going = Turn()();
+    // An exception thrown in a frame would reach the browser as a bare number: it ends the game
+    // with its message instead, as the native loop's caller does.
+    bool going = false;
+    try {
+        going = Turn()();
+    } catch (const std::exception& e) {
+        log::Error(std::string("The game stopped: ") + e.what());
+    }
     Publish();
     if (!going) emscripten_cancel_main_loop();
 }
