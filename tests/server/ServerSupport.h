@@ -53,14 +53,20 @@ public:
 
     PostgresCluster() {
         dir_ = TempFolder("scores-pg");
-        port_ = FreePort();
         const std::string B = kBin;
         ok_ = Sh("chown postgres:postgres " + dir_) &&
               Sh("runuser -u postgres -- " + B + "/initdb -D " + dir_ + "/data -U postgres -E UTF8 --locale=C.UTF-8 "
-                 "--auth-local=trust --auth-host=scram-sha-256 --no-sync >/dev/null") &&
-              Sh("runuser -u postgres -- " + B + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -w -o \"" +
-                 "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " + dir_ +
-                 " -c fsync=off -c synchronous_commit=off\" start >/dev/null") &&
+                 "--auth-local=trust --auth-host=scram-sha-256 --no-sync >/dev/null");
+        // A free port may be taken by a test running beside this one before the server binds
+        // it: then another.
+        bool started = false;
+        for (int attempt = 0; ok_ && !started && attempt < 4; ++attempt) {
+            port_ = FreePort();
+            started = Sh("runuser -u postgres -- " + B + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -w -o \"" +
+                         "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " + dir_ +
+                         " -c fsync=off -c synchronous_commit=off\" start >/dev/null");
+        }
+        ok_ = ok_ && started &&
               Sh("runuser -u postgres -- psql -q -h " + dir_ + " -p " + std::to_string(port_) +
                  " -U postgres -v ON_ERROR_STOP=1 -c \"CREATE ROLE app LOGIN PASSWORD 'app-pw'\" >/dev/null");
     }
