@@ -70,17 +70,34 @@ TEST(DeathScreenArrows, ArrowsMoveThePanelsFocusNotThePlayer) {
     EXPECT_TRUE(mainMenu) << "Return on the focus the arrows moved to Main Menu";
 }
 
-// Keys held from before a touch: the last device is the finger, and the keys still do not steer
-// under the panel.
-class DeathScreenArrowsHeld : public testing_support::GameFixture {};
+// Held keys and the pad's stick under the panel, in level 1.
+class DeathScreenArrowsHeld : public testing_support::GameFixture {
+protected:
+    void SetUp() override {
+        LoadLevel(1);
+        Seconds(5);
+        player = Object("Player");
+        player->GetComponent<game::LivesManager>()->ChangePlayerLives(-1000);
+        Frames(2);
+        ASSERT_TRUE(Object("DiedMenu/DiedPanel")->activeSelf());
+    }
+    void TearDown() override {
+        engine::Input::Reset();
+        GameFixture::TearDown();
+    }
+    engine::GameObject* player = nullptr;
+};
 
+TEST_F(DeathScreenArrowsHeld, ThePadsStickDoesNotSteerUnderThePanel) {
+    const Vec2 standing = player->transform().position();
+    engine::Input::SetGamepadStick({0.2f, -1});
+    Seconds(1);
+    EXPECT_EQ(Stick()->Direction(), (Vec2{})) << "the stick held under the panel";
+    EXPECT_NEAR(Vec2::Distance(player->transform().position(), standing), 0, 1e-4f);
+}
+
+// The last device is the finger, and the keys held from before still do not steer.
 TEST_F(DeathScreenArrowsHeld, AKeyHeldSinceBeforeATouchDoesNotSteerUnderThePanel) {
-    LoadLevel(1);
-    Seconds(5);
-    engine::GameObject* player = Object("Player");
-    player->GetComponent<game::LivesManager>()->ChangePlayerLives(-1000);
-    Frames(2);
-    ASSERT_TRUE(Object("DiedMenu/DiedPanel")->activeSelf());
     engine::Input::SetKey("Down", true);
     Frames(1);
     engine::Input::PointerDown(1, {40, 700});  // a tap on the panel, away from its buttons
