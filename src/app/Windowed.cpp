@@ -184,7 +184,9 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
         }
     };
     bool hooked = false;
+    std::optional<int> firstScene;  // the bot's level, without --from-menu: the run ends when it is left
     window.onSceneLoaded = [&](engine::World& w, int index) {
+        if (!firstScene) firstScene = index;
         trace.Write(now(), frame, {{"scene", index}});
         if (bot) bot->OnSceneLoaded(w, index, now());
         beginLevel(index);
@@ -263,7 +265,10 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
             if (world->activeSceneIndex() != watchedRun->level || now() > 660) return true;
         }
         if (!bot) return false;
-        if (!args.fromMenu) return bot->levelFinished();
+        // As the headless runner: the level is over when its exit loads another scene, or when
+        // the bot finds an exit that loads none.
+        if (!args.fromMenu)
+            return bot->levelFinished() || (world && firstScene && world->activeSceneIndex() != *firstScene);
         // The whole game: back in the main menu after the levels, a moment for the credits.
         if (!world || world->activeSceneIndex() != 0 || bot->history().empty()) return false;
         if (backInMenuAt < 0) backInMenuAt = now();

@@ -6,48 +6,30 @@
 #include <memory>
 #include <string>
 
-#include "engine/Time.h"
-#include "engine/World.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/platform/Input.h"
 #include "engine/platform/LocalAdService.h"
-#include "engine/platform/Log.h"
-#include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/player/LivesManager.h"
+#include "support/GameFixture.h"
 
 namespace {
 
 constexpr const char* kHint = "no advert available";
 
-class AdvertHint : public ::testing::Test {
+class AdvertHint : public testing_support::GameFixture {
 protected:
     void Start(bool offline) {
-        engine::log::SetConsole(false);
-        engine::PlayerPrefs::OpenInMemory();
-        engine::platform::StopServices();
-        engine::Input::Reset();
-        engine::audio::SetBackend(std::make_unique<engine::SilentAudioBackend>());
-        world = std::make_unique<engine::World>(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets");
+        NewWorld();
         ads = engine::platform::LocalAds();
         ASSERT_NE(ads, nullptr);
         ads->SetOffline(offline);
-        world->LoadSceneFileNow(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/scenes/level1.json", 1);
+        world->LoadSceneFileNow(LevelFile(1), 1);
         Seconds(1.2f);  // the first load takes a second
         world->FindPath("Player")->GetComponent<game::LivesManager>()->ChangePlayerLives(-1000);
         Frames(1);
         ASSERT_TRUE(world->FindPath("DiedMenu/DiedPanel")->activeSelf());
     }
-    void TearDown() override {
-        world.reset();
-        engine::Time::timeScale = 1;
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Frame(1.0f / 60);
-    }
-    void Seconds(float s) { Frames(static_cast<int>(s * 60 + 0.5f)); }
     void Click(const std::string& path) {
         ASSERT_TRUE(world->FindPath(path)->GetComponent<engine::ui::Button>()->Click()) << path;
     }
@@ -61,7 +43,6 @@ protected:
         return -1;
     }
 
-    std::unique_ptr<engine::World> world;
     engine::platform::LocalAdService* ads = nullptr;
 };
 

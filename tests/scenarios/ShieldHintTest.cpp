@@ -6,41 +6,22 @@
 #include <string>
 
 #include "engine/Time.h"
-#include "engine/World.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/platform/Input.h"
-#include "engine/platform/Log.h"
-#include "engine/platform/PlayerPrefs.h"
-#include "engine/platform/Services.h"
 #include "engine/ui/Text.h"
 #include "game/player/Player_Movement.h"
+#include "support/GameFixture.h"
 
 namespace {
 
-class ShieldHint : public ::testing::Test {
+class ShieldHint : public testing_support::GameFixture {
 protected:
     void SetUp() override {
-        engine::log::SetConsole(false);
-        engine::PlayerPrefs::OpenInMemory();
-        engine::platform::StopServices();
-        engine::Input::Reset();
-        engine::audio::SetBackend(std::make_unique<engine::SilentAudioBackend>());
-        world = std::make_unique<engine::World>(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets");
-        world->LoadSceneFileNow(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/scenes/level1.json", 1);
+        LoadLevel(1);
         player = world->FindPath("Player");
         hint = world->FindPath("Hints/ShieldHint");
         ASSERT_TRUE(player && hint);
     }
-    void TearDown() override {
-        world.reset();
-        engine::Time::timeScale = 1;
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Frame(1.0f / 60);
-    }
     bool Controlled() { return player->GetComponent<game::Player_Movement>()->HasPlayerControl; }
 
-    std::unique_ptr<engine::World> world;
     engine::GameObject* player = nullptr;
     engine::GameObject* hint = nullptr;
 };

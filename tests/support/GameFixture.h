@@ -1,6 +1,6 @@
 #pragma once
-// A world on the game's real assets with a fixture scene from tests/game/fixtures, stepped at a
-// fixed frame time, plus helpers to read what the player would hear.
+// A world on the game's real assets with a fixture scene from tests/game/fixtures or one of the
+// levels, stepped at a fixed frame time, plus helpers to read what the player would hear.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +23,22 @@ class GameFixture : public ::testing::Test {
 protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
+    // A fixture scene from tests/game/fixtures.
     void Load(const std::string& fixture, int buildIndex = -1) {
+        NewWorld();
+        world->LoadSceneFileNow(std::string(SCHILDWACHT_SOURCE_DIR) + "/tests/game/fixtures/" + fixture, buildIndex);
+    }
+    // A level of the game as it ships (assets/scenes/levelN.json at build index N).
+    void LoadLevel(int level) {
+        NewWorld();
+        world->LoadSceneFileNow(LevelFile(level), level);
+    }
+    static std::string LevelFile(int level) {
+        return std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/scenes/level" + std::to_string(level) + ".json";
+    }
+    // The world with nothing loaded yet, for a test that sets something up before its scene
+    // wakes: in-memory preferences, services stopped, silent audio.
+    void NewWorld() {
         engine::log::SetConsole(false);
         engine::PlayerPrefs::OpenInMemory();
         engine::platform::StopServices();  // fresh in-memory services on the real assets
@@ -39,7 +54,6 @@ protected:
         world->hooks.input = [this] { ui_.ProcessInput(*world, renderer_); };
         world->hooks.cameras = [this] { engine::CameraDirector::UpdateAll(*world); };
         world->hooks.endOfFrame = [] { engine::Input::BeginFrame(); };
-        world->LoadSceneFileNow(std::string(SCHILDWACHT_SOURCE_DIR) + "/tests/game/fixtures/" + fixture, buildIndex);
     }
     void TearDown() override {
         world.reset();

@@ -79,10 +79,6 @@ protected:
         }
     }
 
-    fs::path dir_;
-    std::vector<std::string> errors_;
-
-private:
     // A pid that no process has: a child that has already been reaped.
     static int DeadPid() {
         const pid_t child = ::fork();
@@ -91,6 +87,10 @@ private:
         return child;
     }
 
+    fs::path dir_;
+    std::vector<std::string> errors_;
+
+private:
     int listener_ = 0;
 };
 

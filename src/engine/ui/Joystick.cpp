@@ -210,6 +210,13 @@ void Joystick::UpdateDesktop(float dt) {
     Drive(raw);
 }
 
+void Joystick::CoveredFromDesktop() {
+    keyAxis_ = {};
+    if (!held()) Drive({});
+}
+
+bool Joystick::DesktopSteering() const { return KeyTarget() != Vec2{} || Input::GamepadStick().Length() > DeadZone; }
+
 void Joystick::RejectWrite(float) { throw ReflectError("the joystick's values are read-only"); }
 void Joystick::RejectOffset(Vec2) { throw ReflectError("the joystick's centre follows the finger"); }
 

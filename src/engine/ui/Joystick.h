@@ -13,7 +13,7 @@
 //
 // Without a finger on it, the keyboard (WASD and arrow keys, ramping to full deflection in
 // kKeyRampSeconds) and the gamepad's left stick drive the same values through the same rules,
-// so the game plays on a desktop. The headless runner holds a scripted finger at a deflection.
+// so the game plays on a desktop; not while a panel covers it (its keys move the panel's focus). The headless runner holds a scripted finger at a deflection.
 //
 // SetZero() zeroes the values and centres the handle; the finger stays and drives again when
 // it moves. The scripted finger sets the values as the control reports them (no dead zone), so
@@ -77,6 +77,11 @@ public:
 
     // Once per frame from the UI system's input phase: keyboard and gamepad stick.
     void UpdateDesktop(float unscaledDt);
+    // Instead, while a panel covers it: what keys and stick had set goes at once, so the player
+    // does not run on under the panel; a finger keeps what it drives.
+    void CoveredFromDesktop();
+    // Whether keys or the gamepad's stick would steer it now.
+    bool DesktopSteering() const;
 
     bool AcceptsPointer() const override { return true; }
     void OnPointerDown(const Pointer& p, const Placement& at) override;

@@ -169,7 +169,9 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
     if (Input::Pointers().empty() && !Input::AnyDown() && Input::LastDevice() == InputDevice::Touch) {
         early = navigator_.ReadInput();  // once a frame: it keeps the stick's edges
         Joystick* sole = nullptr;
-        if (!early->any() && SoleShownJoystick(world, &sole)) {
+        // Keys held since before the last touch may steer a joystick that a panel covers, which
+        // only the layout can tell.
+        if (!early->any() && SoleShownJoystick(world, &sole) && !(sole && sole->DesktopSteering())) {
             const Vec2 output = renderer.OutputSize();
             for (Canvas* c : world.FindAll<Canvas>()) c->SetScreenSize(output);
             if (sole) sole->UpdateDesktop(Time::unscaledDeltaTime);
@@ -244,9 +246,13 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
     }
     navigator_.SetKeysInUse(Input::LastDevice() != InputDevice::Touch);
 
-    for (const Node& n : nodes)
-        if (Joystick* j = Enabled<Joystick>(*n.object); j && j->isActiveAndEnabled())
-            j->UpdateDesktop(Time::unscaledDeltaTime);
+    // Keys and the pad's stick steer a joystick a touch could reach; under a panel (the death
+    // screen) they are the panel's focus moves only.
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (Joystick* j = Enabled<Joystick>(*nodes[i].object); j && j->isActiveAndEnabled()) {
+            if (WithinReach(nodes, i)) j->UpdateDesktop(Time::unscaledDeltaTime);
+            else j->CoveredFromDesktop();
+        }
 }
 
 void UISystem::Draw(World& world, Renderer& renderer) {

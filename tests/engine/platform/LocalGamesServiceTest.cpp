@@ -2,48 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "support/RunBinary.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/World.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/Text.h"
+#include "support/StoredFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::platform::LocalGamesService;
 
-// A fresh data directory per test and the error lines logged while it runs.
-class LocalGames : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::log::SetConsole(false);
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() / ("schildwacht-games-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(dir_);
-        listener_ = engine::log::AddListener([this](engine::log::Level level, const std::string& line) {
-            if (level == engine::log::Level::Error) errors_.push_back(line);
-        });
-    }
-    void TearDown() override {
-        engine::log::RemoveListener(listener_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
-    std::vector<std::string> errors_;
-
-private:
-    int listener_ = 0;
-};
+class LocalGames : public testing_support::StoredFileTest {};
 
 TEST_F(LocalGames, KeepsTheLowestScoreAndAchievementsAcrossRuns) {
     {
@@ -65,7 +41,7 @@ TEST_F(LocalGames, WithoutADataDirectoryNothingIsWritten) {
     games.ReportScore(1, "board1", nullptr);
     EXPECT_EQ(games.BestScore("board1"), 1);
     EXPECT_TRUE(games.FilePath().empty());
-    EXPECT_FALSE(fs::exists(dir_));
+    EXPECT_TRUE(Listing().empty());
 }
 
 TEST_F(LocalGames, ADamagedFileIsMovedAsideWithOneErrorLine) {
@@ -80,14 +56,9 @@ TEST_F(LocalGames, ADamagedFileIsMovedAsideWithOneErrorLine) {
         {"a number out of range", "{\"version\":1,\"achievements\":{},\"leaderboards\":{\"b\":1e400}}", "1e400"},
     };
     for (const Case& c : cases) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        errors_.clear();
-        { std::ofstream(dir_ / "games.json", std::ios::binary) << c.text; }
+        Fresh("games.json", c.text);
         LocalGamesService games({}, dir_);
-        ASSERT_EQ(errors_.size(), 1u) << c.what;
-        EXPECT_NE(errors_[0].find(c.mentions), std::string::npos) << c.what << ": " << errors_[0];
-        EXPECT_EQ(testing_support::ReadFile((dir_ / "games.json.damaged-1").string()), c.text) << c.what;
+        ExpectOneLineAndKept("games.json", c.text, c.mentions, c.what);
         games.ReportScore(42, "b", nullptr);
         LocalGamesService again({}, dir_);
         EXPECT_EQ(again.BestScore("b"), 42) << c.what;
@@ -112,7 +83,6 @@ TEST(LocalGamesFormat, MillisecondsAsMinutesSecondsAndThousandths) {
 // A child keeps posting ever better scores and is killed at a random moment; every time, the
 // file that is left reads back without damage and holds one of the posted scores.
 TEST_F(LocalGames, TheFileSurvivesAKillBetweenWrites) {
-    fs::create_directories(dir_);
     std::int64_t lastSeen = 1'000'000;
     for (int round = 0; round < 12; ++round) {
         int ready[2];

@@ -8,12 +8,6 @@
 #include <regex>
 #include <sstream>
 
-#include "engine/World.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/platform/Input.h"
-#include "engine/platform/Log.h"
-#include "engine/platform/PlayerPrefs.h"
-#include "engine/platform/Services.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ClearSight.h"
 #include "engine/render/CameraDirector.h"
@@ -26,6 +20,7 @@
 #include "game/enemies/SniperEnemy.h"
 #include "game/enemies/Static_Turret_Enemy.h"
 #include "game/rooms/ThreatSight.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -54,25 +49,18 @@ constexpr Vec2 kOutputs[] = {{1280, 720}, {1600, 720}, {1024, 768}, {2520, 1080}
 const char* const kCovers[] = {"PlayerUI/HudStrip", "PlayerUI/Joystick", "PlayerUI/DashButton",
                                "PlayerUI/FireButton", "PlayerUI/PauseButton"};
 
-class ClearField : public ::testing::TestWithParam<int> {
+class ClearField : public testing_support::GameFixture, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        engine::log::SetConsole(false);
-        engine::PlayerPrefs::OpenInMemory();
-        engine::platform::StopServices();
-        engine::Input::Reset();
-        engine::audio::SetBackend(std::make_unique<engine::SilentAudioBackend>());
-        world = std::make_unique<engine::World>(std::string(SCHILDWACHT_SOURCE_DIR) + "/assets");
-        world->hooks.cameras = [this] { engine::CameraDirector::UpdateAll(*world); };
-        const int level = GetParam();
-        world->LoadSceneFileNow(
-            std::string(SCHILDWACHT_SOURCE_DIR) + "/assets/scenes/level" + std::to_string(level) + ".json", level);
+        LoadLevel(GetParam());
+        // No input here; the input phase would size the UI for the fixture's fixed output,
+        // while these tests lay it out at each output shape they set.
+        world->hooks.input = nullptr;
         rooms = Rooms();
-        // Past the level's title: the rooms come later.
-        for (int i = 0; i < 4 * 60; ++i) world->Frame(1.0f / 60);
+        Seconds(4);  // past the level's title: the rooms come later
     }
     void TearDown() override {
-        world.reset();
+        GameFixture::TearDown();
         engine::Camera::SetOutputSize({1280, 720});
         engine::Time::deltaTime = 0;
     }
@@ -133,7 +121,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<engine::World> world;
     std::vector<Room> rooms;
 };
 
