@@ -13,7 +13,8 @@
 //
 // Without a finger on it, the keyboard (WASD and arrow keys, ramping to full deflection in
 // kKeyRampSeconds) and the gamepad's left stick drive the same values through the same rules,
-// so the game plays on a desktop; not while a panel covers it (its keys move the panel's focus). The headless runner holds a scripted finger at a deflection.
+// so the game plays on a desktop; not while a panel covers it (its keys move the panel's
+// focus). The headless runner holds a scripted finger at a deflection.
 //
 // SetZero() zeroes the values and centres the handle; the finger stays and drives again when
 // it moves. The scripted finger sets the values as the control reports them (no dead zone), so

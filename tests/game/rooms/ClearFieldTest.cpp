@@ -116,7 +116,6 @@ protected:
         engine::Time::deltaTime = 1000;  // long enough for any glide to end
         engine::CameraDirector::UpdateAll(*world);
         engine::CameraView v = engine::Camera::main(*world)->view();
-        if (getenv("DBG")) { auto* cs = world->FindPath("MainCam")->GetComponent<engine::ClearSight>(); auto pv = engine::PlayView::Current(output); fprintf(stderr, "pts %zu insets %zu view %g %g %g %g centre %g %g size %g\n", cs->points.size(), pv.insets.size(), pv.view.x, pv.view.y, pv.view.w, pv.view.h, v.centre.x, v.centre.y, v.halfHeight); }
         v.pixels = output;
         return v;
     }
