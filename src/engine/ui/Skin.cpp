@@ -147,6 +147,13 @@ void DrawButtonFace(Renderer& r, const Rect& s, Color fill, ButtonLook look, flo
     if (!baked) r.FillRect(s, look == ButtonLook::Pressed ? Scaled(fill, 0.8f) : fill);
 }
 
+void DrawTrack(Renderer& r, const Rect& s, Color c) {
+    const bool baked = DrawWithMargin(r, "ui-track:" + Hex(c), s, 1, {1, 1, 1, c.a}, [&](Renderer& b, const Rect& bar) {
+        FillRoundedRect(b, bar, bar.h * 0.5f, Opaque(c));
+    });
+    if (!baked) r.FillRect(s, c);
+}
+
 void DrawShapeBaked(Renderer& r, const SpriteShape& shape, const std::string& name, const Rect& s, Color tint) {
     const int w = std::max(1, Px(s.w)), h = std::max(1, Px(s.h));
     const std::string key = "ui-shape:" + name + ":" + std::to_string(w) + "x" + std::to_string(h);

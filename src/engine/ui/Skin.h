@@ -39,6 +39,8 @@ void DrawPanel(Renderer& r, const Rect& s, Color fill, float unit);
 void DrawButtonFace(Renderer& r, const Rect& s, Color fill, ButtonLook look, float unit);
 // Where a button's label and icon sit in its look: a pressed face sinks by its depth.
 Rect FaceContent(const Rect& s, ButtonLook look, float unit);
+// A slider's track: a rounded bar, its ends round.
+void DrawTrack(Renderer& r, const Rect& s, Color c);
 // A sprite shape stretched over s, baked once at that size and tinted.
 void DrawShapeBaked(Renderer& r, const SpriteShape& shape, const std::string& name, const Rect& s, Color tint);
 

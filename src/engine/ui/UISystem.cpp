@@ -340,9 +340,13 @@ void UISystem::DrawNode(const Node& n, World& world, Renderer& r, const Componen
         const float fade = sl->interactable ? 1.0f : 0.5f;
         auto faded = [fade](Color c) { return Color{c.r, c.g, c.b, c.a * fade}; };
         const float trackH = s.h * 0.35f, t = sl->normalizedValue();
-        r.FillRect({s.x, centre.y - trackH * 0.5f, s.w, trackH}, faded(sl->backgroundColor));
-        r.FillRect({s.x, centre.y - trackH * 0.5f, s.w * t, trackH}, faded(sl->fillColor));
-        r.FillCircle({s.x + s.w * t, centre.y}, s.h * 0.5f, faded(sl->handleColor));
+        const Rect track{s.x, centre.y - trackH * 0.5f, s.w, trackH};
+        DrawTrack(r, track, faded(sl->backgroundColor));
+        const float end = s.x + s.w * t, cap = trackH * 0.5f;
+        if (end > s.x + cap) r.FillRect({s.x + cap, track.y, end - s.x - cap, trackH}, faded(sl->fillColor));
+        r.FillCircle({s.x + cap, centre.y}, cap, faded(sl->fillColor));
+        r.FillCircle({end, centre.y}, s.h * 0.5f, faded({0.04f, 0.05f, 0.07f, 0.85f}));
+        r.FillCircle({end, centre.y}, s.h * 0.5f - std::max(2.0f, s.h * 0.08f), faded(sl->handleColor));
     }
 
     if (const Joystick* j = Enabled<Joystick>(o); j && j->shown()) {
