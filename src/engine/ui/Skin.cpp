@@ -44,20 +44,31 @@ void SoftShadow(Renderer& r, const Rect& s, float radius, float spread, float al
     }
 }
 
-// The piece baked at its size with a margin round it for the shadow, drawn over s grown by it.
+// Pieces are baked at a scale rounded up to a quarter pixel per canvas unit and stretched to the
+// actual one: a window dragged through many sizes reuses a handful of bakes instead of baking
+// every piece again at each.
+float BakeScale(float unit) { return std::max(0.25f, std::ceil(unit * 4 - 0.001f) / 4); }
+
+// The piece baked at its size with a margin round it (canvas units) for the shadow, drawn over s
+// grown by it; bake gets the piece's rectangle in the image and the image's pixels per unit.
 template <class Bake>
-bool DrawWithMargin(Renderer& r, const std::string& key, const Rect& s, float margin, Color tint, const Bake& bake) {
-    const int w = std::max(1, Px(s.w)), h = std::max(1, Px(s.h)), m = std::max(1, Px(margin));
-    const std::string sized = key + ":" + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(m);
-    const float x0 = std::round(s.x) - m, y0 = std::round(s.y) - m;
-    const float x1 = x0 + w + 2 * m, y1 = y0 + h + 2 * m;
+bool DrawWithMargin(Renderer& r, const std::string& key, const Rect& s, float unit, float margin, Color tint,
+                    const Bake& bake) {
+    const float q = BakeScale(unit), k = unit > 0 ? q / unit : 1;
+    const int w = std::max(1, Px(s.w * k)), h = std::max(1, Px(s.h * k)), m = std::max(1, Px(margin * q));
+    const std::string sized = key + ":" + std::to_string(Px(q * 4)) + ":" + std::to_string(w) + "x" +
+                              std::to_string(h) + "+" + std::to_string(m);
+    const float mx = m / k;
+    const float x0 = s.x - mx, y0 = s.y - mx, x1 = s.x + s.w + mx, y1 = s.y + s.h + mx;
     const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     const Rect inner{static_cast<float>(m), static_cast<float>(m), static_cast<float>(w), static_cast<float>(h)};
     return r.DrawBaked(sized, {static_cast<float>(w + 2 * m), static_cast<float>(h + 2 * m)},
-                       [&](Renderer& baker) { bake(baker, inner); }, corners, tint);
+                       [&](Renderer& baker) { bake(baker, inner, q); }, corners, tint);
 }
 
 float DepthPx(float unit) { return std::max(2.0f, std::round(skin::kDepth * unit)); }
+// The depth of a face baked at BakeScale, as it shows at unit.
+float DepthShown(float unit) { return DepthPx(BakeScale(unit)) * unit / BakeScale(unit); }
 
 }  // namespace
 
@@ -96,35 +107,34 @@ void FillRoundedRect(Renderer& r, const Rect& s, float radius, Color c) {
 }
 
 void DrawPanel(Renderer& r, const Rect& s, Color fill, float unit) {
-    const float radius = skin::kPanelRadius * unit, spread = skin::kShadow * unit;
     const Color body = Opaque(fill);
-    const bool baked = DrawWithMargin(r, "ui-panel:" + Hex(body) + ":" + std::to_string(Px(radius)), s, spread * 1.6f,
-                                      {1, 1, 1, fill.a}, [&](Renderer& b, const Rect& face) {
+    const bool baked = DrawWithMargin(r, "ui-panel:" + Hex(body), s, unit, skin::kShadow * 1.6f, {1, 1, 1, fill.a},
+                                      [&](Renderer& b, const Rect& face, float q) {
+                                          const float radius = skin::kPanelRadius * q, spread = skin::kShadow * q;
+                                          const float rim = std::max(1.0f, std::round(2 * q));
                                           SoftShadow(b, {face.x, face.y + spread * 0.5f, face.w, face.h}, radius, spread,
                                                      0.09f);
                                           FillRoundedRect(b, face, radius, Toward(body, Color::White(), 0.16f));
-                                          FillRoundedRect(b, Grown(face, -std::max(1.0f, std::round(2 * unit))),
-                                                          radius - 2 * unit, body);
+                                          FillRoundedRect(b, Grown(face, -rim), radius - rim, body);
                                       });
     if (!baked) r.FillRect(s, fill);
 }
 
 Rect FaceContent(const Rect& s, ButtonLook look, float unit) {
-    const float d = DepthPx(unit);
+    const float d = DepthShown(unit);
     if (look == ButtonLook::Pressed) return {s.x, s.y + d, s.w, s.h - d};
     return {s.x, s.y, s.w, s.h - d};
 }
 
 void DrawButtonFace(Renderer& r, const Rect& s, Color fill, ButtonLook look, float unit) {
-    const float radius = skin::kButtonRadius * unit, spread = skin::kShadow * unit * 0.6f;
-    const float d = DepthPx(unit), ring = std::max(2.0f, std::round(3 * unit)), gap = std::max(1.0f, std::round(2 * unit));
     const Color body = Opaque(fill);
     const char* name = look == ButtonLook::Pressed ? "pressed" : look == ButtonLook::Focused ? "focused" : "normal";
     const Color tint{1, 1, 1, fill.a * (look == ButtonLook::Disabled ? 0.5f : 1.0f)};
-    const std::string key = std::string("ui-button:") + name + ":" + Hex(body) + ":" + std::to_string(Px(radius)) +
-                            ":" + std::to_string(Px(d));
+    const std::string key = std::string("ui-button:") + name + ":" + Hex(body);
     const bool baked =
-        DrawWithMargin(r, key, s, spread + ring + gap + 2, tint, [&](Renderer& b, const Rect& all) {
+        DrawWithMargin(r, key, s, unit, skin::kShadow * 0.6f + 8, tint, [&](Renderer& b, const Rect& all, float q) {
+            const float radius = skin::kButtonRadius * q, spread = skin::kShadow * q * 0.6f, d = DepthPx(q);
+            const float ring = std::max(2.0f, std::round(3 * q)), gap = std::max(1.0f, std::round(2 * q));
             const Rect up{all.x, all.y, all.w, all.h - d};       // the face at rest
             const Rect down{all.x, all.y + d, all.w, all.h - d};  // pressed flat
             if (look == ButtonLook::Pressed) {
@@ -141,24 +151,26 @@ void DrawButtonFace(Renderer& r, const Rect& s, Color fill, ButtonLook look, flo
             const Color face = look == ButtonLook::Focused ? Toward(body, Color::White(), 0.14f) : body;
             FillRoundedRect(b, down, radius, Scaled(body, 0.55f));  // the front edge below the face
             FillRoundedRect(b, up, radius, face);
-            const float lit = std::max(1.0f, std::round(2 * unit));
+            const float lit = std::max(1.0f, std::round(2 * q));
             b.FillRect({up.x + radius, up.y + lit, up.w - 2 * radius, lit}, {1, 1, 1, 0.28f});
         });
     if (!baked) r.FillRect(s, look == ButtonLook::Pressed ? Scaled(fill, 0.8f) : fill);
 }
 
-void DrawTrack(Renderer& r, const Rect& s, Color c) {
-    const bool baked = DrawWithMargin(r, "ui-track:" + Hex(c), s, 1, {1, 1, 1, c.a}, [&](Renderer& b, const Rect& bar) {
-        FillRoundedRect(b, bar, bar.h * 0.5f, Opaque(c));
-    });
+void DrawTrack(Renderer& r, const Rect& s, Color c, float unit) {
+    const bool baked = DrawWithMargin(r, "ui-track:" + Hex(c), s, unit, 1, {1, 1, 1, c.a},
+                                      [&](Renderer& b, const Rect& bar, float) {
+                                          FillRoundedRect(b, bar, bar.h * 0.5f, Opaque(c));
+                                      });
     if (!baked) r.FillRect(s, c);
 }
 
-void DrawShapeBaked(Renderer& r, const SpriteShape& shape, const std::string& name, const Rect& s, Color tint) {
-    const int w = std::max(1, Px(s.w)), h = std::max(1, Px(s.h));
+void DrawShapeBaked(Renderer& r, const SpriteShape& shape, const std::string& name, const Rect& s, Color tint,
+                    float unit) {
+    const float q = BakeScale(unit), k = unit > 0 ? q / unit : 1;
+    const int w = std::max(1, Px(s.w * k)), h = std::max(1, Px(s.h * k));
     const std::string key = "ui-shape:" + name + ":" + std::to_string(w) + "x" + std::to_string(h);
-    const float x0 = std::round(s.x), y0 = std::round(s.y);
-    const Vec2 corners[4] = {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}};
+    const Vec2 corners[4] = {{s.x, s.y}, {s.x + s.w, s.y}, {s.x + s.w, s.y + s.h}, {s.x, s.y + s.h}};
     const bool baked = r.DrawBaked(
         key, {float(w), float(h)},
         [&](Renderer& b) { DrawSpriteShape(b, shape, {{w * 0.5f, h * 0.5f}, {float(w), 0}, {0, -float(h)}}, Color::White()); },

@@ -1,8 +1,8 @@
 #pragma once
 // The one look of the menus: rounded panels with a rim and a drop shadow, and button faces that
 // show whether they are pressed or hold the keyboard and pad focus. Each piece is baked once
-// into a texture at its size in pixels (and its colour and state), so a frame draws a panel or
-// a button with one call; a backend that bakes nothing gets plain rectangles.
+// into a texture at its size (and its colour and state), so a frame draws a panel or a button
+// with one call; a backend that bakes nothing gets plain rectangles.
 #include <string>
 
 #include "engine/Math.h"
@@ -40,9 +40,10 @@ void DrawButtonFace(Renderer& r, const Rect& s, Color fill, ButtonLook look, flo
 // Where a button's label and icon sit in its look: a pressed face sinks by its depth.
 Rect FaceContent(const Rect& s, ButtonLook look, float unit);
 // A slider's track: a rounded bar, its ends round.
-void DrawTrack(Renderer& r, const Rect& s, Color c);
+void DrawTrack(Renderer& r, const Rect& s, Color c, float unit);
 // A sprite shape stretched over s, baked once at that size and tinted.
-void DrawShapeBaked(Renderer& r, const SpriteShape& shape, const std::string& name, const Rect& s, Color tint);
+void DrawShapeBaked(Renderer& r, const SpriteShape& shape, const std::string& name, const Rect& s, Color tint,
+                    float unit);
 
 // A rounded rectangle with smooth corners, for bakes: a span a row and a few blended pixels at
 // the corners, so each pixel is covered once.

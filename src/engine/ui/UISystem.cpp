@@ -319,7 +319,7 @@ void UISystem::DrawNode(const Node& n, World& world, Renderer& r, const Componen
                 if (image->shape.shape) {
                     const Color iconTint{1, 1, 1, look == ButtonLook::Disabled ? 0.5f : 1.0f};
                     DrawShapeBaked(r, *image->shape.shape, image->shape.name, IconBox(FaceContent(s, look, n.pixelsPerUnit)),
-                                   iconTint);
+                                   iconTint, n.pixelsPerUnit);
                 }
             }
         } else if (c.a > 0) {
@@ -341,7 +341,7 @@ void UISystem::DrawNode(const Node& n, World& world, Renderer& r, const Componen
         auto faded = [fade](Color c) { return Color{c.r, c.g, c.b, c.a * fade}; };
         const float trackH = s.h * 0.35f, t = sl->normalizedValue();
         const Rect track{s.x, centre.y - trackH * 0.5f, s.w, trackH};
-        DrawTrack(r, track, faded(sl->backgroundColor));
+        DrawTrack(r, track, faded(sl->backgroundColor), n.pixelsPerUnit);
         const float end = s.x + s.w * t, cap = trackH * 0.5f;
         if (end > s.x + cap) r.FillRect({s.x + cap, track.y, end - s.x - cap, trackH}, faded(sl->fillColor));
         r.FillCircle({s.x + cap, centre.y}, cap, faded(sl->fillColor));

@@ -31,7 +31,8 @@ public:
     std::vector<Rect> outlines;
     std::vector<Vec2> texts;
 
-    Vec2 OutputSize() const override { return {800, 600}; }
+    Vec2 output{800, 600};
+    Vec2 OutputSize() const override { return output; }
     void Clear(Color) override {}
     void FillRect(const Rect&, Color) override {}
     void DrawRectOutline(const Rect& r, Color, float) override { outlines.push_back(r); }
@@ -152,6 +153,21 @@ TEST_F(Skin, APlainButtonKeepsTheOutlineForItsFocusAndPanelsBakeOnce) {
     const Rect& p = rec().pieces[0].at;
     EXPECT_LT(p.x, 250);
     EXPECT_GT(p.x + p.w, 550);
+}
+
+// A window dragged through many sizes must not bake every piece again at each of them.
+TEST_F(Skin, NearbyWindowSizesShareTheirBakes) {
+    SkinnedButton("B", {400, 300});
+    auto keyAt = [&](float width) {
+        rec().output = {width, 600};
+        rec().Clear();
+        Frame();
+        return rec().pieces.at(0).key;
+    };
+    const std::string at800 = keyAt(800);
+    EXPECT_EQ(keyAt(790), at800);
+    EXPECT_EQ(keyAt(781), at800);
+    EXPECT_NE(keyAt(1600), at800) << "twice the pixels: a sharper bake";
 }
 
 TEST_F(Skin, ASlideMovesTheDrawingNotWhereATouchLands) {
