@@ -1,10 +1,12 @@
-// The windowed figure: level 4's ring room as its fight begins, the full-room view, drawn into a
-// 1600x720 window by SDL's software renderer, whole frames (game, world, HUD, present) with the
-// draw calls each one hands to SDL. It needs a display: ./dev bench runs it under a virtual one
+// The windowed figures: level 4's ring room as its fight begins, the full-room view, and the main
+// menu, each drawn into a 1600x720 window by SDL's software renderer, whole frames (game, world,
+// UI, present) with the draw calls each one hands to SDL. It needs a display: ./dev bench runs it under a virtual one
 // with SCHILDWACHT_WINDOWED_BENCH=1; without that variable it is not registered.
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <memory>
 
 #include "BenchSupport.h"
@@ -33,7 +35,10 @@ app::Action Set(const std::string& path, nlohmann::json value) {
     return a;
 }
 
-void BM_WindowedBusyRoom(benchmark::State& state) {
+// Loads the scene, puts it where the figure is taken and warms it up.
+using Setup = std::function<void(engine::World&)>;
+
+void Windowed(benchmark::State& state, const Setup& setup) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError((std::string("no display: ") + SDL_GetError()).c_str());
         return;
@@ -71,11 +76,7 @@ void BM_WindowedBusyRoom(benchmark::State& state) {
             renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         };
         world.LoadBuildList();
-        world.LoadSceneNow(4);
-        // Onto the ring room's entry trigger, with lives enough to stand the whole window.
-        app::ApplyAction(world, Set("Player.position", {30, 16.5}));
-        app::ApplyAction(world, Set("Player:LivesManager.currentLives", 1e6));
-        for (int i = 0; i < kWarmup; ++i) world.Frame(kFrame);
+        setup(world);
         renderer->ResetDrawCalls();
         renderSeconds = 0;
         bench::FrameWindow frames(state);
@@ -93,12 +94,29 @@ void BM_WindowedBusyRoom(benchmark::State& state) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void BM_WindowedBusyRoom(benchmark::State& state) {
+    Windowed(state, [](engine::World& world) {
+        world.LoadSceneNow(4);
+        // Onto the ring room's entry trigger, with lives enough to stand the whole window.
+        app::ApplyAction(world, Set("Player.position", {30, 16.5}));
+        app::ApplyAction(world, Set("Player:LivesManager.currentLives", 1e6));
+        for (int i = 0; i < kWarmup; ++i) world.Frame(kFrame);
+    });
+}
+
+// The main menu once its buttons have come in, its backdrop still moving.
+void BM_WindowedMenu(benchmark::State& state) {
+    Windowed(state, [](engine::World& world) {
+        world.LoadSceneNow(0);
+        for (int i = 0; i < kWarmup; ++i) world.Frame(kFrame);
+    });
+}
+
 const bool kRegistered = [] {
     if (std::getenv("SCHILDWACHT_WINDOWED_BENCH"))
-        benchmark::RegisterBenchmark("BM_WindowedBusyRoom", BM_WindowedBusyRoom)
-            ->Iterations(kFrames)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        for (auto [name, fn] : {std::pair{"BM_WindowedBusyRoom", &BM_WindowedBusyRoom},
+                                std::pair{"BM_WindowedMenu", &BM_WindowedMenu}})
+            benchmark::RegisterBenchmark(name, fn)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -17,7 +17,8 @@ void Text::Reflect(Type<Text>& t) {
     t.field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
         .field("color", &Text::color)
-        .field("alignment", &Text::alignment);
+        .field("alignment", &Text::alignment)
+        .field("title", &Text::title);
 }
 
 SCHILDWACHT_COMPONENT(Text);

@@ -1,5 +1,6 @@
 #pragma once
 // A text label inside its element's rectangle. fontSize is in canvas units; "\n" starts a line.
+// A title is drawn in the game's title style: raised off the screen by a drop shadow.
 #include <string>
 
 #include "engine/Component.h"
@@ -22,6 +23,7 @@ public:
     float fontSize = 14;
     Color color{50.0f / 255, 50.0f / 255, 50.0f / 255, 1};
     TextAnchor alignment = TextAnchor::UpperLeft;
+    bool title = false;
 
     static void Reflect(Type<Text>& t);
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/Time.h"
 #include "engine/World.h"
@@ -13,6 +14,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Joystick.h"
+#include "engine/ui/Skin.h"
+#include "engine/ui/SlideIn.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
@@ -20,6 +23,14 @@ namespace engine::ui {
 namespace {
 
 constexpr Color kButtonFace{0.85f, 0.85f, 0.85f, 1};
+
+// Where a skinned button's icon sits on its face: alone in the middle, or before the label of
+// a wide button.
+Rect IconBox(const Rect& face) {
+    const float side = std::min(face.w, face.h) * 0.62f;
+    const float cx = face.w > 2 * face.h ? face.x + face.h * 0.6f : face.x + face.w * 0.5f;
+    return {cx - side * 0.5f, face.y + (face.h - side) * 0.5f, side, side};
+}
 
 // canvas point = offset + scale * point in the unscaled layout
 struct Affine {
@@ -256,15 +267,46 @@ void UISystem::ProcessInput(World& world, Renderer& renderer) {
 }
 
 void UISystem::Draw(World& world, Renderer& renderer) {
-    const std::vector<Node> nodes = Layout(world, renderer.OutputSize());
-    for (const Node& n : nodes) DrawNode(n, world, renderer);
-    const Component* focused = navigator_.focused();
-    if (!focused || Input::LastDevice() == InputDevice::Touch || InPlay(nodes)) return;
-    for (const MenuNavigator::Candidate& c : Controls(nodes))
-        if (c.control == focused && !c.covered) navigator_.DrawHighlight(renderer, c.screen);
+    std::vector<Node> nodes = Layout(world, renderer.OutputSize());
+    // The focus shows while keys or a pad are in use, on a control a touch could reach.
+    const Component* shown = nullptr;
+    Rect shownAt;
+    if (const Component* focused = navigator_.focused();
+        focused && Input::LastDevice() != InputDevice::Touch && !InPlay(nodes))
+        for (const MenuNavigator::Candidate& c : Controls(nodes))
+            if (c.control == focused && !c.covered) {
+                shown = focused;
+                shownAt = c.screen;
+            }
+    // What an element is drawn off its place by, carried down to its children: a slide, and the
+    // sink of the button face a label sits on.
+    std::unordered_map<const GameObject*, Vec2> shift;
+    bool ringDrawn = false;
+    for (Node& n : nodes) {
+        Vec2 d{};
+        if (const GameObject* parent = n.object->parent())
+            if (auto it = shift.find(parent); it != shift.end()) d = it->second;
+        if (const SlideIn* slide = Enabled<SlideIn>(*n.object)) {
+            const Vec2 o = slide->offset();
+            const float k = n.canvas->scaleFactor();
+            d = {d.x + o.x * k, d.y - o.y * k};
+        }
+        n.screen.x += d.x;
+        n.screen.y += d.y;
+        const Button* button = Enabled<Button>(*n.object);
+        const Image* image = Enabled<Image>(*n.object);
+        if (button && image && image->style == ImageStyle::Button) {
+            const Rect face = FaceContent(n.screen, LookOf(*button, button == shown), n.pixelsPerUnit);
+            d.y += face.y + face.h * 0.5f - (n.screen.y + n.screen.h * 0.5f);
+            ringDrawn = ringDrawn || button == shown;
+        }
+        shift[n.object] = d;
+        DrawNode(n, world, renderer, shown);
+    }
+    if (shown && !ringDrawn) navigator_.DrawHighlight(renderer, shownAt);
 }
 
-void UISystem::DrawNode(const Node& n, World& world, Renderer& r) const {
+void UISystem::DrawNode(const Node& n, World& world, Renderer& r, const Component* focus) const {
     const GameObject& o = *n.object;
     const Rect& s = n.screen;
     const Vec2 centre{s.x + s.w * 0.5f, s.y + s.h * 0.5f};
@@ -274,7 +316,19 @@ void UISystem::DrawNode(const Node& n, World& world, Renderer& r) const {
     const Image* image = Enabled<Image>(o);
     if (image) {
         const Color c = Multiply(image->color, tint);
-        if (c.a > 0) {
+        if (image->style != ImageStyle::Plain && image->color.a > 0) {
+            if (image->style == ImageStyle::Panel) {
+                DrawPanel(r, s, image->color, n.pixelsPerUnit);
+            } else {
+                const ButtonLook look = button ? LookOf(*button, button == focus) : ButtonLook::Normal;
+                DrawButtonFace(r, s, image->color, look, n.pixelsPerUnit);
+                if (image->shape.shape) {
+                    const Color iconTint{1, 1, 1, look == ButtonLook::Disabled ? 0.5f : 1.0f};
+                    DrawShapeBaked(r, *image->shape.shape, image->shape.name, IconBox(FaceContent(s, look, n.pixelsPerUnit)),
+                                   iconTint, n.pixelsPerUnit);
+                }
+            }
+        } else if (c.a > 0) {
             if (image->shape.shape) {
                 DrawSpriteShape(r, *image->shape.shape, {centre, {s.w, 0}, {0, -s.h}}, c);
             } else if (image->sprite.empty()) {
@@ -292,9 +346,13 @@ void UISystem::DrawNode(const Node& n, World& world, Renderer& r) const {
         const float fade = sl->interactable ? 1.0f : 0.5f;
         auto faded = [fade](Color c) { return Color{c.r, c.g, c.b, c.a * fade}; };
         const float trackH = s.h * 0.35f, t = sl->normalizedValue();
-        r.FillRect({s.x, centre.y - trackH * 0.5f, s.w, trackH}, faded(sl->backgroundColor));
-        r.FillRect({s.x, centre.y - trackH * 0.5f, s.w * t, trackH}, faded(sl->fillColor));
-        r.FillCircle({s.x + s.w * t, centre.y}, s.h * 0.5f, faded(sl->handleColor));
+        const Rect track{s.x, centre.y - trackH * 0.5f, s.w, trackH};
+        DrawTrack(r, track, faded(sl->backgroundColor), n.pixelsPerUnit);
+        const float end = s.x + s.w * t, cap = trackH * 0.5f;
+        if (end > s.x + cap) r.FillRect({s.x + cap, track.y, end - s.x - cap, trackH}, faded(sl->fillColor));
+        r.FillCircle({s.x + cap, centre.y}, cap, faded(sl->fillColor));
+        r.FillCircle({end, centre.y}, s.h * 0.5f, faded({0.04f, 0.05f, 0.07f, 0.85f}));
+        r.FillCircle({end, centre.y}, s.h * 0.5f - std::max(2.0f, s.h * 0.08f), faded(sl->handleColor));
     }
 
     if (const Joystick* j = Enabled<Joystick>(o); j && j->shown()) {
@@ -325,8 +383,15 @@ void UISystem::DrawNode(const Node& n, World& world, Renderer& r) const {
         const float top = row == 0 ? s.y : row == 1 ? s.y + (s.h - total) * 0.5f : s.y + s.h - total;
         const float x = col == 0 ? s.x : col == 1 ? centre.x : s.x + s.w;
         const TextAlign align = col == 0 ? TextAlign::Left : col == 1 ? TextAlign::Center : TextAlign::Right;
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (!lines[i].empty()) r.DrawText(lines[i], {x, top + lineH * static_cast<float>(i)}, px, t->color, align);
+        const float lift = t->title ? std::max(1.0f, std::round(px * skin::kTitleShadow)) : 0;
+        const Color shade{skin::kTitleShadowColor.r, skin::kTitleShadowColor.g, skin::kTitleShadowColor.b,
+                          skin::kTitleShadowColor.a * t->color.a};
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty()) continue;
+            const float y = top + lineH * static_cast<float>(i);
+            if (t->title) r.DrawText(lines[i], {x + lift * 0.5f, y + lift}, px, shade, align);
+            r.DrawText(lines[i], {x, y}, px, t->color, align);
+        }
     }
 }
 

@@ -6,8 +6,9 @@
 //   - Draw(world, renderer) from the render hook, after the world has been drawn and before
 //     Present().
 // Every root Canvas that is active is drawn, in ascending sortingOrder, its tree depth first
-// (an element before its children, children in order). Input goes the other way: a new touch
-// belongs to the topmost control under it (or is swallowed by a visible Image), and that
+// (an element before its children, children in order), in the menus' skin where an image asks
+// for it (see Skin.h). Input goes the other way: a new touch belongs to the topmost control
+// under it (or is swallowed by a visible Image), and that
 // control keeps the pointer until it lifts. Objects inactive in the hierarchy are neither
 // drawn nor touchable.
 #include <vector>
@@ -45,7 +46,8 @@ public:
     MenuNavigator& navigator() { return navigator_; }
 
 private:
-    void DrawNode(const Node& n, World& world, Renderer& r) const;
+    // focus: the control whose focus shows, if any.
+    void DrawNode(const Node& n, World& world, Renderer& r, const Component* focus) const;
 
     MenuNavigator navigator_;
 };
