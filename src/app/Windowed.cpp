@@ -91,23 +91,24 @@ int RunInPage(const Args& args, engine::sdl::AppOptions window) {
         std::unique_ptr<autopilot::Autopilot> bot;
         autopilot::TouchFingers fingers;
         long long frame = 0;
+        int told = -1;  // the level whose exit the log has been told of
         double Now() const { return static_cast<double>(frame) * kFrameTime; }
     };
     auto* page = new Page;
     if (args.autopilot) page->bot = std::make_unique<autopilot::Autopilot>();
     window.onSceneLoaded = [page](engine::World& w, int index) {
-        if (!page->bot) return;
-        const autopilot::LevelStats& was = page->bot->stats();
-        if (was.scene >= 1 && was.scene != index) {
-            char line[128];
-            std::snprintf(line, sizeof line, "autopilot: level %d finished (%.1f s of game time, %d deaths)", was.scene,
-                          was.gameTime, was.deaths);
-            engine::log::Info(line);
-        }
-        page->bot->OnSceneLoaded(w, index, page->Now());
+        if (page->bot) page->bot->OnSceneLoaded(w, index, page->Now());
     };
     window.beforeInput = [page](engine::World& w) {
         ++page->frame;
+        const int scene = w.activeSceneIndex();
+        if (const std::optional<std::int64_t> ms = page->bot && page->told != scene ? ExitTime(w, scene) : std::nullopt) {
+            page->told = scene;
+            char line[128];
+            std::snprintf(line, sizeof line, "autopilot: level %d finished: its exit stored %.3f s (%d deaths)", scene,
+                          static_cast<double>(*ms) / 1000.0, page->bot->stats().deaths);
+            engine::log::Info(line);
+        }
         auto apply = [&w](const Action& a) {
             try {
                 ApplyAction(w, a);
