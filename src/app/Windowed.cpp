@@ -14,6 +14,7 @@
 #include "app/Script.h"
 #include "app/Trace.h"
 #include "app/autopilot/Autopilot.h"
+#include "app/autopilot/TouchFingers.h"
 #include "backend/sdl/SdlApp.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -24,11 +25,15 @@
 #include "engine/platform/OpenUrl.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Services.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
 #include "game/flow/LiveServices.h"
 #include "game/flow/Timer_.h"
 #include "game/services/LeaderboardsManager.h"
+#ifdef __EMSCRIPTEN__
+#include "backend/web/WebHost.h"
+#endif
 
 namespace app {
 namespace {
@@ -75,6 +80,59 @@ std::optional<std::int64_t> ExitTime(engine::World& w, int level) {
     return game::LeaderboardsManager::ToMilliseconds(timer->saveTime);
 }
 
+#ifdef __EMSCRIPTEN__
+// The page: its loop outlives this call (it unwinds to the browser), so what its frames use
+// lives on the heap for as long as the page, and the native window's extras, which live in
+// RunWindowedGame's locals (--trace, --record, --watch, runs kept), stay native. What the page
+// has: the actions it asks for (Module.schildwacht.act) and, with --autopilot, the bot, playing
+// through the touch controls as a player's fingers would.
+int RunInPage(const Args& args, engine::sdl::AppOptions window) {
+    struct Page {
+        std::unique_ptr<autopilot::Autopilot> bot;
+        autopilot::TouchFingers fingers;
+        long long frame = 0;
+        int told = -1;  // the level whose exit the log has been told of
+        double Now() const { return static_cast<double>(frame) * kFrameTime; }
+    };
+    auto* page = new Page;
+    if (args.autopilot) page->bot = std::make_unique<autopilot::Autopilot>();
+    window.onSceneLoaded = [page](engine::World& w, int index) {
+        if (page->bot) page->bot->OnSceneLoaded(w, index, page->Now());
+    };
+    window.beforeInput = [page](engine::World& w) {
+        ++page->frame;
+        const int scene = w.activeSceneIndex();
+        if (const std::optional<std::int64_t> ms = page->bot && page->told != scene ? ExitTime(w, scene) : std::nullopt) {
+            page->told = scene;
+            char line[128];
+            std::snprintf(line, sizeof line, "autopilot: level %d finished: its exit stored %.3f s (%d deaths)", scene,
+                          static_cast<double>(*ms) / 1000.0, page->bot->stats().deaths);
+            engine::log::Info(line);
+        }
+        auto apply = [&w](const Action& a) {
+            try {
+                ApplyAction(w, a);
+            } catch (const std::exception& e) {
+                engine::log::Error(std::string("The page's action: ") + e.what());
+            }
+        };
+        if (const std::string asked = engine::web::TakeActions(); !asked.empty()) {
+            try {
+                for (const Action& a : ParseScript(json{{"actions", json::parse(asked)}}, "the page's actions").actions)
+                    apply(a);
+            } catch (const std::exception& e) {
+                engine::log::Error(e.what());
+            }
+        }
+        if (!page->bot) return;
+        const double start = static_cast<double>(page->frame - 1) * kFrameTime;
+        const std::vector<Action> decided = page->bot->Decide(w, start, static_cast<float>(kFrameTime));
+        for (const Action& a : page->fingers.Play(w, decided, engine::Camera::OutputSize())) apply(a);
+    };
+    return engine::sdl::RunWindowed(window);
+}
+#endif
+
 }  // namespace
 
 int RunWindowedGame(const Args& args, const std::string& assetRoot) {
@@ -95,10 +153,7 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     // made in the window can then be replayed.
     window.fixedFrameTime = kFrameTime;
 #ifdef __EMSCRIPTEN__
-    // A page's loop outlives this call (it unwinds to the browser), so the extras below, which
-    // live in this call's locals, are the native window's only; the page steps at the same
-    // fixed frame time.
-    return engine::sdl::RunWindowed(window);
+    return RunInPage(args, window);
 #endif
 
     // --watch: the run's level at its difficulty, as a fresh install would play it, with the

@@ -28,6 +28,7 @@
 #include "engine/ui/UISystem.h"
 #ifdef __EMSCRIPTEN__
 #include "backend/web/WebHost.h"
+#include "backend/web/WebPixelDensity.h"
 #endif
 
 namespace engine::sdl {
@@ -326,8 +327,13 @@ struct Session {
     SdlRenderer renderer;
     SdlInput input;
     ui::UISystem ui;
-    // Touch controls take their physical size from the display the window is on.
+    // Touch controls take their physical size from the display the window is on (in a page,
+    // from its CSS pixels).
+#ifdef __EMSCRIPTEN__
+    web::WebPixelDensity density;
+#else
     SdlPixelDensity density;
+#endif
     bool presented = false;
     ~Session() { platform::SetPixelDensity(nullptr); }
 };

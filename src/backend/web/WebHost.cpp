@@ -2,10 +2,14 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <spawn.h>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/GameObject.h"
 #include "engine/Time.h"
@@ -13,7 +17,11 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/platform/SafeFile.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 
 // The page's side (page/pre.js): Module.schildwacht.
 EM_JS(void, schildwacht_persist, (), { Module.schildwacht.persist(); });
@@ -22,6 +30,15 @@ EM_JS(void, schildwacht_publish, (double frames, int scene, int player, double x
                                   const char* clicked), {
     Module.schildwacht.state = {frames: frames, scene: scene, player: !!player, x: x, y: y, children: children, shield: shield,
                                 clicks: clicks, clicked: UTF8ToString(clicked)};
+});
+EM_JS(int, schildwacht_timing, (), { return Module.schildwacht.timing ? 1 : 0; });
+EM_JS(int, schildwacht_asked_bytes, (), {
+    var asked = Module.schildwacht.asked || [];
+    return asked.length ? lengthBytesUTF8(JSON.stringify(asked)) + 1 : 0;
+});
+EM_JS(void, schildwacht_take_asked, (char* out, int bytes), {
+    stringToUTF8(JSON.stringify(Module.schildwacht.asked), out, bytes);
+    Module.schildwacht.asked = [];
 });
 EM_JS(int, schildwacht_open_link, (const char* url), {
     return window.open(UTF8ToString(url), "_blank", "noopener") ? 1 : 0;
@@ -56,7 +73,36 @@ void Publish() {
                         shield ? (shield->activeInHierarchy() ? 1 : 0) : -1, g_clicks, g_clicked.c_str());
 }
 
+// The frame-work timer: the time each turn of the loop takes in the page's thread, while the
+// page asks for it.
+struct WorkTimer {
+    bool on = false;
+    long frames = 0;
+    double sum = 0, longest = 0;  // ms
+
+    void Follow(bool asked) {
+        if (asked == on) return;
+        on = asked;
+        if (on) {
+            *this = WorkTimer{true};
+            return;
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "Frame work: %.2f ms mean over %ld frames (longest %.2f ms)",
+                      frames > 0 ? sum / static_cast<double>(frames) : 0.0, frames, longest);
+        log::Info(line);
+    }
+    void Add(double ms) {
+        ++frames;
+        sum += ms;
+        longest = std::max(longest, ms);
+    }
+};
+WorkTimer g_work;
+
 void Frame() {
+    g_work.Follow(schildwacht_timing() != 0);
+    const double start = emscripten_get_now();
     // An exception thrown in a frame would reach the browser as a bare number: it ends the game
     // with its message instead, as the native loop's caller does.
     bool going = false;
@@ -66,6 +112,7 @@ void Frame() {
         log::Error(std::string("The game stopped: ") + e.what());
     }
     Publish();
+    if (g_work.on) g_work.Add(emscripten_get_now() - start);
     if (!going) emscripten_cancel_main_loop();
 }
 
@@ -91,6 +138,15 @@ void Watch(World& world) {
 
 bool PageHolds() { return schildwacht_page_holds() != 0; }
 
+std::string TakeActions() {
+    const int bytes = schildwacht_asked_bytes();
+    if (bytes <= 0) return {};
+    std::string text(static_cast<size_t>(bytes), '\0');
+    schildwacht_take_asked(text.data(), bytes);
+    text.resize(text.find('\0'));
+    return text;
+}
+
 void RunEveryFrame(std::function<bool()> turn) {
     Turn() = std::move(turn);
     // 0: the browser's own rate (requestAnimationFrame); 1: unwinds to the browser from here.
@@ -99,3 +155,23 @@ void RunEveryFrame(std::function<bool()> turn) {
 }
 
 }  // namespace engine::web
+
+// The controls on screen as this frame laid them out: {path: {x, y, w, h, text}}, in the
+// canvas's pixels (pre.js turns them into the page's CSS pixels). text: the control's label.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* schildwacht_controls() {
+    using namespace engine;
+    static std::string text;
+    nlohmann::json out = nlohmann::json::object();
+    if (web::g_world)
+        for (const ui::UISystem::Node& n : ui::UISystem::Layout(*web::g_world, Camera::OutputSize())) {
+            const GameObject& o = *n.object;
+            if (!o.activeInHierarchy()) continue;
+            if (!o.GetComponent<ui::Button>() && !o.GetComponent<ui::Joystick>() && !o.GetComponent<ui::JoystickZone>())
+                continue;
+            nlohmann::json c = {{"x", n.screen.x}, {"y", n.screen.y}, {"w", n.screen.w}, {"h", n.screen.h}};
+            if (const auto* label = o.GetComponentInChildren<ui::Text>()) c["text"] = label->text;
+            out[o.Path()] = std::move(c);
+        }
+    text = out.dump();
+    return text.c_str();
+}

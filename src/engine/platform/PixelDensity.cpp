@@ -17,4 +17,9 @@ std::optional<float> OutputPixelsPerInch() {
     return ppi;
 }
 
+std::optional<float> BrowserPixelsPerInch(float outputPixels, float cssPixels) {
+    if (!(outputPixels > 0) || !(cssPixels > 0)) return std::nullopt;
+    return kCssPixelsPerInch * outputPixels / cssPixels;
+}
+
 }  // namespace engine::platform

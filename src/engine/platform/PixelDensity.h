@@ -19,6 +19,13 @@ void SetPixelDensity(const PixelDensity* source);
 // The current source's answer; none without a source, or for a value no screen has.
 std::optional<float> OutputPixelsPerInch();
 
+// A browser's screen: a CSS pixel is 1/96 inch by definition (as the device presents it), and
+// the canvas has outputPixels / cssPixels of its own pixels to each CSS pixel (the device pixel
+// ratio, when the page scales the canvas by it). Give both along the same axis. None for a
+// size that is not there.
+constexpr float kCssPixelsPerInch = 96;
+std::optional<float> BrowserPixelsPerInch(float outputPixels, float cssPixels);
+
 // A density that is a fixed number (a browser's CSS pixels, tests).
 class FixedPixelDensity final : public PixelDensity {
 public:

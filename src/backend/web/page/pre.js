@@ -1,6 +1,18 @@
 // The game's side of the page, put in front of schildwacht.js: its arguments, its storage and
 // the flag the page holds it with. index.html does the rest (canvas, progress, hint, audio).
-Module.arguments = Module.arguments || ['--assets', '/assets'];
+// The page's address may give a few of the game's options, for the browser test and for trying
+// things in a desktop browser: index.html?scene=4 starts level 4, ?autopilot lets the bot play
+// by touch, ?difficulty=2. Other parameters (a shared link's) are left alone.
+Module.arguments = Module.arguments || ['--assets', '/assets'].concat((function () {
+  var out = [];
+  if (typeof location === 'undefined' || typeof URLSearchParams === 'undefined') return out;
+  new URLSearchParams(location.search).forEach(function (value, name) {
+    if (['scene', 'difficulty', 'autopilot'].indexOf(name) < 0) return;
+    out.push('--' + name);
+    if (value !== '') out.push(value);
+  });
+  return out;
+})());
 
 Module.schildwacht = Module.schildwacht || {};
 (function (game) {
@@ -29,6 +41,24 @@ Module.schildwacht = Module.schildwacht || {};
       if (err) { refused(err && err.message || err); return; }
       if (again) { again = false; game.persist(); }
     });
+  };
+
+  // Script actions for the game's next frame, as the headless runner's scripts write them
+  // ({set: 'Player.position', value: [30, 16.5]}, {click: 'PlayerUI/PauseButton'}): for the
+  // browser test and for trying things at the console.
+  game.asked = [];
+  game.act = function (action) { game.asked.push(Object.assign({at: 0}, action)); };
+
+  // The controls on screen now, by path: {x, y, w, h} in the page's CSS pixels and the label.
+  game.controls = function () {
+    var controls = JSON.parse(UTF8ToString(Module['_schildwacht_controls']()));
+    var canvas = Module.canvas, box = canvas.getBoundingClientRect();
+    var kx = box.width / (canvas.width || 1), ky = box.height / (canvas.height || 1);
+    Object.keys(controls).forEach(function (path) {
+      var c = controls[path];
+      c.x = box.left + c.x * kx; c.y = box.top + c.y * ky; c.w *= kx; c.h *= ky;
+    });
+    return controls;
   };
 
   Module.preRun = [].concat(Module.preRun || [], function () {
