@@ -56,7 +56,9 @@ function(schildwacht_web_targets)
   # The online games service through the browser transport, under node (./dev web-check).
   add_executable(onlinecheck ${CMAKE_SOURCE_DIR}/tools/web/onlinecheck.cpp)
   target_link_libraries(onlinecheck PRIVATE engine backend)  # backend: Compat.cpp
-  target_link_options(onlinecheck PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+  target_link_options(onlinecheck PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+    --pre-js ${CMAKE_SOURCE_DIR}/tools/web/node-pre.js)
+  set_property(TARGET onlinecheck APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tools/web/node-pre.js)
   set_target_properties(onlinecheck PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/check)
 
   # The number-text check, run under node by ./dev web-test.
