@@ -201,7 +201,8 @@ private:
 
     static double ThreadCpuSeconds() {
         timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        // The web build has no CPU clock; its one thread's wall time is never less than its CPU time.
+        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
     }
 

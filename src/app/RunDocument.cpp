@@ -12,6 +12,14 @@ using nlohmann::json;
 
 const char* GameVersion() { return SCHILDWACHT_VERSION; }
 
+const char* BuildName() {
+#ifdef __EMSCRIPTEN__
+    return "web";
+#else
+    return "native";
+#endif
+}
+
 json ToJson(const RunDocument& run) {
     return {{"format", kRunFormat}, {"version", run.version},       {"build", run.build},
             {"level", run.level},   {"difficulty", run.difficulty}, {"timeMs", run.timeMs},
@@ -76,6 +84,7 @@ void LevelRecording::Add(const Action& a, long long frame) {
 RunDocument LevelRecording::Finish(std::int64_t timeMs) const {
     RunDocument run;
     run.version = GameVersion();
+    run.build = BuildName();
     run.level = level_;
     run.difficulty = difficulty_;
     run.timeMs = timeMs;

@@ -21,6 +21,8 @@ inline constexpr double kRunFrameTime = 1.0 / 60.0;
 
 // This build's game version (a run of another version never replays the same).
 const char* GameVersion();
+// Which build records: "native", or "web" for the WebAssembly build (page and node alike).
+const char* BuildName();
 
 struct RunDocument {
     std::string version;

@@ -24,7 +24,7 @@ Verdict VerifyRun(const nlohmann::json& document, const std::string& assetRoot, 
     } catch (const std::invalid_argument& e) {
         return Reject(e.what());
     }
-    if (run.build != "native") return Reject("build \"" + run.build + "\" is not verified by this build");
+    if (run.build != BuildName()) return Reject("build \"" + run.build + "\" is not verified by this build");
     if (run.version != GameVersion())
         return Reject("version " + run.version + " is not this build's (" + GameVersion() + ")");
     if (run.difficulty < 1 || run.difficulty > 3)

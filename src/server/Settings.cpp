@@ -47,6 +47,8 @@ Settings ParseSettings(int argc, const char* const* argv) {
         else if (f == "--workers") s.workers = Integer(f, Need(i, argc, argv), 1, 256);
         else if (f == "--assets") s.assets = Need(i, argc, argv);
         else if (f == "--verifier") s.verifier = Need(i, argc, argv);
+        else if (f == "--web-verifier") s.webVerifier = Need(i, argc, argv);
+        else if (f == "--node") s.node = Need(i, argc, argv);
         else if (f == "--help" || f == "-h") s.help = true;
         else throw std::invalid_argument("unknown argument '" + f + "'");
     }
@@ -58,6 +60,7 @@ const char* ServerUsage() {
     return "usage: schildwacht-scores [--db sqlite:PATH | --db postgresql://...] [--listen ADDRESS] [--port PORT]\n"
            "                          [--allow-origin ORIGIN]... [--runs-per-minute N] [--players-per-hour N]\n"
            "                          [--read-timeout S] [--write-timeout S] [--threads N] [--workers N] [--assets DIR]\n"
+           "                          [--web-verifier SCRIPT.js [--node PROGRAM]]\n"
            "       schildwacht-scores --verify FILE|-   replay one run document: \"verified T\" or \"rejected REASON\"\n"
            "\n"
            "  --db                 the store (default sqlite:$XDG_DATA_HOME/schildwacht-scores/scores.db)\n"
@@ -70,7 +73,10 @@ const char* ServerUsage() {
            "  --write-timeout S    seconds a client may take to read an answer (default 5)\n"
            "  --threads N          HTTP threads (default max(8, cores - 1))\n"
            "  --workers N          verification workers (default max(1, cores / 2))\n"
-           "  --assets DIR         the game's assets folder (default: found beside the program)\n";
+           "  --assets DIR         the game's assets folder (default: found beside the program)\n"
+           "  --web-verifier JS    the web build's schildwacht-headless.js: runs the web build recorded are\n"
+           "                       replayed by it under node (without it they are refused)\n"
+           "  --node PROGRAM       the node that runs it (default: node on the PATH)\n";
 }
 
 }  // namespace scores

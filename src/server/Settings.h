@@ -20,6 +20,8 @@ struct Settings {
     int workers = 0;                  // verification workers; 0: max(1, cores / 2)
     std::string assets;               // the game's assets (found beside the program if empty)
     std::string verifier;             // the program that replays runs (default: this one)
+    std::string webVerifier;          // the web build's schildwacht-headless.js, for its runs
+    std::string node = "node";        // what runs the web verifier
     bool help = false;
 };
 

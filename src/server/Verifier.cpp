@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -32,9 +36,9 @@ bool WriteAll(int fd, const std::string& s) {
     return true;
 }
 
-}  // namespace
-
-Outcome VerifyInChild(const std::string& program, const std::string& assets, const std::string& document) {
+// Runs ARGS with INPUT on its standard input (ARGS[0] found on the PATH when SEARCH and it names
+// no folder); its first line of output decides.
+Outcome RunVerifierChild(std::vector<std::string> args, const std::string& input, bool search) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return {false, "cannot start the verifier: no pipe"};
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -46,13 +50,12 @@ Outcome VerifyInChild(const std::string& program, const std::string& assets, con
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::vector<std::string> args = {program, "--verify", "-"};
-    if (!assets.empty()) args.insert(args.end(), {"--assets", assets});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    const int rc = search ? posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ)
+                          : posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     close(in[0]);
     close(out[1]);
@@ -63,7 +66,7 @@ Outcome VerifyInChild(const std::string& program, const std::string& assets, con
     }
     // The child reads all of its input before it writes a byte: no deadlock.
     signal(SIGPIPE, SIG_IGN);
-    WriteAll(in[1], document);
+    WriteAll(in[1], input);
     close(in[1]);
     std::string answer;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWallSeconds);
@@ -101,12 +104,46 @@ Outcome VerifyInChild(const std::string& program, const std::string& assets, con
     return {false, "the replay failed"};
 }
 
-Verifier::Verifier(Store& store, std::string program, std::string assets, int workers)
-    : store_(store), program_(std::move(program)), assets_(std::move(assets)) {
+}  // namespace
+
+Outcome VerifyInChild(const std::string& program, const std::string& assets, const std::string& document) {
+    std::vector<std::string> args = {program, "--verify", "-"};
+    if (!assets.empty()) args.insert(args.end(), {"--assets", assets});
+    return RunVerifierChild(std::move(args), document, false);
+}
+
+Outcome VerifyWebInChild(const std::string& node, const std::string& script, const std::string& assets,
+                         const std::string& document) {
+    // The web build reads its run from a file: node's standard input is not the game's to read.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/schildwacht-run-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return {false, std::string("cannot start the web verifier: ") + std::strerror(errno)};
+    const bool written = WriteAll(fd, document);
+    close(fd);
+    Outcome o;
+    if (!written) {
+        o = {false, "cannot start the web verifier: the run was not written"};
+    } else {
+        std::vector<std::string> args = {node, "--no-experimental-fetch", script, "--headless", "--verify", path};
+        if (!assets.empty()) args.insert(args.end(), {"--assets", assets});
+        o = RunVerifierChild(std::move(args), {}, true);
+    }
+    unlink(path.c_str());
+    return o;
+}
+
+Verifier::Verifier(Store& store, std::string program, std::string assets, int workers, WebVerifier web)
+    : store_(store), program_(std::move(program)), assets_(std::move(assets)), web_(std::move(web)) {
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
 }
 
 Verifier::~Verifier() { Stop(); }
+
+bool Verifier::IsWebRun(const std::string& document) {
+    const nlohmann::json j = nlohmann::json::parse(document, nullptr, false);
+    return j.is_object() && j.contains("build") && j["build"] == "web";
+}
 
 void Verifier::Wake() { wake_.notify_all(); }
 
@@ -132,7 +169,9 @@ void Verifier::Work() {
             wake_.wait_for(lock, std::chrono::milliseconds(500));
             continue;
         }
-        const Outcome o = VerifyInChild(program_, assets_, job->document);
+        const Outcome o = IsWebRun(job->document) && !web_.script.empty()
+                              ? VerifyWebInChild(web_.node, web_.script, assets_, job->document)
+                              : VerifyInChild(program_, assets_, job->document);
         try {
             job->Finish(o.verified, o.reason);
             std::fprintf(stderr, "schildwacht-scores: run %lld %s%s%s\n", static_cast<long long>(job->id),

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -51,6 +52,14 @@ int main(int argc, char** argv) {
         if (settings.assets.empty()) {
             app::Args args;
             settings.assets = app::FindAssetRoot(args, argv[0]);
+        }
+        if (!settings.webVerifier.empty()) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(settings.webVerifier, ec)) {
+                std::fprintf(stderr, "schildwacht-scores: --web-verifier %s: no such file\n", settings.webVerifier.c_str());
+                return 2;
+            }
+            settings.webVerifier = std::filesystem::absolute(settings.webVerifier, ec).string();
         }
         std::signal(SIGPIPE, SIG_IGN);
         auto store = scores::OpenStore(settings.db);

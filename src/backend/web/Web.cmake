@@ -40,6 +40,27 @@ function(schildwacht_web_targets)
     COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/page/index.html ${WEB_DIR}/page/sw.js
             ${WEB_DIR}/page/manifest.webmanifest ${CMAKE_BINARY_DIR})
 
+  # The page's game under node, for replays and traces with the very wasm the page runs:
+  # `node schildwacht-headless.js --headless ...` (the score server's verifier of web runs).
+  # The same objects as the page, linked for node with the machine's files as its own.
+  add_executable(schildwacht-headless ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+  target_link_libraries(schildwacht-headless PRIVATE ${WHOLE_ENGINE_AND_GAME} app)
+  target_compile_definitions(schildwacht-headless PRIVATE SCHILDWACHT_VERSION="${PROJECT_VERSION}")
+  target_link_options(schildwacht-headless PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576)
+  set_target_properties(schildwacht-headless PROPERTIES SUFFIX ".js")
+  # Its sounds beside it, where the native binary finds them in its build folder.
+  add_custom_command(TARGET schildwacht-headless POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${SCHILDWACHT_WEB_SOUNDS} ${CMAKE_BINARY_DIR}/assets/sounds)
+
+  # The online games service through the browser transport, under node (./dev web-check).
+  add_executable(onlinecheck ${CMAKE_SOURCE_DIR}/tools/web/onlinecheck.cpp)
+  target_link_libraries(onlinecheck PRIVATE engine backend)  # backend: Compat.cpp
+  target_link_options(onlinecheck PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+    --pre-js ${CMAKE_SOURCE_DIR}/tools/web/node-pre.js)
+  set_property(TARGET onlinecheck APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tools/web/node-pre.js)
+  set_target_properties(onlinecheck PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/check)
+
   # The number-text check, run under node by ./dev web-test.
   add_executable(numbertext ${CMAKE_SOURCE_DIR}/tools/web/numbertext.cpp)
   target_link_libraries(numbertext PRIVATE engine backend)

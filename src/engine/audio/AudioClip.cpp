@@ -10,6 +10,10 @@
 #include "engine/World.h"
 #include "engine/platform/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace engine {
 namespace fs = std::filesystem;
 
@@ -152,6 +156,17 @@ AudioClipPtr ResampleForPitch(const AudioClipPtr& clip, float pitch) {
 
 // --- sound folders and the clip cache ------------------------------------------------
 
+#ifdef __EMSCRIPTEN__
+// The folder of the script node runs (its text's length, written into OUT), or 0 in a page.
+EM_JS(int, schildwacht_script_dir, (char* out, int size), {
+    if (typeof process === "undefined" || !process.argv || process.argv.length < 2) return 0;
+    var path = require("path");
+    var dir = path.dirname(path.resolve(process.argv[1]));
+    stringToUTF8(dir, out, size);
+    return lengthBytesUTF8(dir);
+});
+#endif
+
 namespace audio {
 namespace {
 
@@ -170,6 +185,10 @@ std::string ExecutableDir() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) return exe.parent_path().string();
+#elif defined(__EMSCRIPTEN__)
+    // Under node (the web build's headless game) the script's folder; a page has none.
+    char dir[4096];
+    if (const int n = schildwacht_script_dir(dir, sizeof dir); n > 0 && n < static_cast<int>(sizeof dir)) return dir;
 #endif
     return {};
 }

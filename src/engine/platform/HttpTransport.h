@@ -1,8 +1,10 @@
 #pragma once
-// How the online games service reaches its server: one request in, the status and body out.
-// The native build sends it with cpp-httplib (HttplibTransport.cpp, the only file that
-// includes it); the web build puts the browser's fetch behind the same interface. Send is
-// called on the service's worker thread and may block.
+// How the online games service reaches its server: one request out, its status and body back
+// later. The native build sends with cpp-httplib on a thread of its own (HttplibTransport.cpp,
+// the only file that includes it); the web build hands the request to the browser's fetch
+// (FetchTransport.cpp), whose answer comes on the page's thread between two frames. Either way
+// Send returns at once, so no frame waits for the network.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,8 +25,12 @@ struct HttpResponse {
 
 class HttpTransport {
 public:
+    using Answer = std::function<void(HttpResponse)>;
     virtual ~HttpTransport() = default;
-    virtual HttpResponse Send(const HttpRequest& request) = 0;
+    // Starts REQUEST; ANSWER is called once with its response, on whichever thread the
+    // transport answers on. Requests are answered in the order they were sent. Once the
+    // transport is destroyed no answer is called any more.
+    virtual void Send(HttpRequest request, Answer answer) = 0;
 };
 
 // A transport to SERVER ("http://host:port" or "https://host"); null, with the reason in

@@ -76,7 +76,6 @@ OnlineGamesService::OnlineGamesService(ServiceConfig config, fs::path dataDir, s
       transport_(std::move(transport)) {
     LoadPlayer();
     LoadQueue();
-    worker_ = std::thread([this] { Work(); });
 }
 
 OnlineGamesService::~OnlineGamesService() {
@@ -87,38 +86,23 @@ OnlineGamesService::~OnlineGamesService() {
             s->onClose = nullptr;
         }
     if (typing_) StopTextEntry();
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    worker_.join();
+    // No answer reaches this object once its transport is gone.
+    transport_.reset();
 }
 
-// ---- the worker ----
+// ---- requests ----
 
 void OnlineGamesService::Request(HttpRequest request, Answer answer) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.emplace_back(std::move(request), std::move(answer));
         ++inFlight_;
     }
-    wake_.notify_one();
-}
-
-void OnlineGamesService::Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        auto [request, answer] = std::move(jobs_.front());
-        jobs_.pop_front();
-        lock.unlock();
-        HttpResponse response = transport_->Send(request);
-        lock.lock();
+    // The transport may answer on a thread of its own: the answer waits for Pump.
+    transport_->Send(std::move(request), [this, answer = std::move(answer)](HttpResponse response) mutable {
+        std::lock_guard lock(mutex_);
         answers_.emplace_back(std::move(response), std::move(answer));
         --inFlight_;
-    }
+    });
 }
 
 bool OnlineGamesService::idle() const {

@@ -7,9 +7,9 @@
 // reaches the exit at that time. Runs wait in DATA_DIR/online-runs.json until the server has
 // taken them, so a score made offline is sent later. Achievements stay with the local service.
 //
-// Requests run on one worker thread; their answers are handed to the game in Pump, on the
-// main loop, so no frame waits for the network.
-#include <condition_variable>
+// Requests go to the transport, which answers later (natively from a thread of its own, in the
+// browser between two frames); the answers are handed to the game in Pump, on the main loop,
+// so no frame waits for the network.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -18,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -83,9 +82,8 @@ public:
 
 private:
     using Answer = std::function<void(const HttpResponse&)>;
-    // Sends on the worker; ANSWER runs in Pump.
+    // Sends through the transport; ANSWER runs in Pump.
     void Request(HttpRequest request, Answer answer);
-    void Work();
 
     void LoadPlayer();
     void SavePlayer();
@@ -131,14 +129,11 @@ private:
     std::string typed_;
     std::string screenNote_;
 
-    std::unique_ptr<HttpTransport> transport_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::pair<HttpRequest, Answer>> jobs_;
     std::deque<std::pair<HttpResponse, Answer>> answers_;
     int inFlight_ = 0;
-    bool stopping_ = false;
-    std::thread worker_;
+    // Last, so it goes first: no answer arrives while the members above are being destroyed.
+    std::unique_ptr<HttpTransport> transport_;
 };
 
 }  // namespace engine::platform
