@@ -19,12 +19,15 @@ void HintZone::Update() {
     if (!h) return;
     // Not during the camera sequences or the shield's pull: the player reads hints while playing.
     const auto* movement = p ? p->gameObject().GetComponent<Player_Movement>() : nullptr;
-    const bool show = p && Contains(p->position()) && (!movement || movement->HasPlayerControl);
+    const engine::GameObject* first = after.get();
+    const bool show = p && Contains(p->position()) && (!movement || movement->HasPlayerControl) &&
+                      !(first && first->activeInHierarchy());
     if (h->activeSelf() != show) h->SetActive(show);
 }
 
 void HintZone::Reflect(engine::Type<HintZone>& t) {
-    t.field("player", &HintZone::player).field("size", &HintZone::size).field("hint", &HintZone::hint);
+    t.field("player", &HintZone::player).field("size", &HintZone::size).field("hint", &HintZone::hint)
+        .field("after", &HintZone::after);
 }
 
 }  // namespace game

@@ -13,6 +13,8 @@ public:
     engine::Ref<engine::Transform> player;
     engine::Vec2 size{4, 4};
     engine::Ref<engine::GameObject> hint;  // a UI object, shown while the player is inside
+    // Shown first, where the hint would go (the level's title): the hint waits until it is gone.
+    engine::Ref<engine::GameObject> after;
 
     bool Contains(engine::Vec2 p) const;
 
