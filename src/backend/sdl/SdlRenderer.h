@@ -67,12 +67,14 @@ public:
 protected:
     SdlRenderer(SdlRendererSettings settings);  // the target comes later (SetTarget)
     void SetTarget(SDL_Renderer* renderer);
+    // Draws the gathered untextured triangles; anything else drawn flushes them first, so the
+    // order on screen stays the order of the calls.
+    void FlushSolid();
 
 private:
     TTF_Font* Font(float sizePx);
     SDL_Texture* Image(const std::string& path);
     SDL_Texture* TextLine(const std::string& line, TTF_Font* font, int size, Vec2* sizeOut);
-    void Geometry(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
     // The soft round spot glows and shadows are cut from; one copy adds, the other blends.
     SDL_Texture* Soft(bool additive);
     struct Batch {
@@ -80,7 +82,11 @@ private:
         std::vector<int> indices;
     };
     void Flush(Batch& b, bool additive);
-    SDL_Texture* ShadowTexture(int w, int h, int soft);
+    // Room for n more vertices in the untextured batch, flushing it first when c's opacity
+    // differs from what it holds.
+    SDL_Vertex* SolidVertices(int n, const SDL_Color& c);
+    void Blending(bool on);
+    SDL_Texture* ShadowTexture(int w, int h, int soft, int alpha);
     struct Shadow {
         Vec2 centre, size;  // size: the ellipse's width and height, or the quad's
         float soft = 0, degrees = 0, alpha = 0;
@@ -103,8 +109,14 @@ private:
     SDL_Texture* softAdd_ = nullptr;
     SDL_Texture* softBlend_ = nullptr;
     Batch glows_;
+    // Consecutive shapes go to SDL as one call. Opaque ones are drawn without blending, which
+    // the software renderer does straight into the target where a blended triangle goes
+    // through a scratch image of its own.
+    Batch solid_;
+    bool solidBlended_ = false;
+    bool blending_ = true;
     std::vector<Shadow> shadows_;
-    std::map<std::tuple<int, int, int>, SDL_Texture*> shadowTextures_;
+    std::map<std::tuple<int, int, int, int>, SDL_Texture*> shadowTextures_;
     struct Baked {
         SDL_Texture* texture = nullptr;               // null when the bake failed (drawn as nothing)
         SDL_Surface* image = nullptr;                 // kept when opaque, for the tinted copies
