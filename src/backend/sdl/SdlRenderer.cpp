@@ -119,22 +119,65 @@ void SdlRenderer::Blending(bool on) {
 }
 
 void SdlRenderer::FlushSolid() {
-    if (solid_.indices.empty()) return;
-    Blending(solidBlended_);
-    SDL_RenderGeometry(renderer_, nullptr, solid_.vertices.data(), static_cast<int>(solid_.vertices.size()),
-                       solid_.indices.data(), static_cast<int>(solid_.indices.size()));
-    CountDrawCall();
-    solid_.vertices.clear();
-    solid_.indices.clear();
+    if (!solid_.indices.empty()) {
+        Blending(false);
+        SDL_RenderGeometry(renderer_, nullptr, solid_.vertices.data(), static_cast<int>(solid_.vertices.size()),
+                           solid_.indices.data(), static_cast<int>(solid_.indices.size()));
+        CountDrawCall();
+        solid_.vertices.clear();
+        solid_.indices.clear();
+    }
+    if (!spans_.empty()) {
+        Blending(true);
+        SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(spanColor_ >> 24), static_cast<Uint8>(spanColor_ >> 16),
+                               static_cast<Uint8>(spanColor_ >> 8), static_cast<Uint8>(spanColor_));
+        SDL_RenderFillRectsF(renderer_, spans_.data(), static_cast<int>(spans_.size()));
+        CountDrawCall();
+        spans_.clear();
+    }
 }
 
-SDL_Vertex* SdlRenderer::SolidVertices(int n, const SDL_Color& c) {
-    // Opaque and translucent pieces go in separate calls: only translucent ones blend.
-    const bool blended = c.a < 255;
-    if (blended != solidBlended_) FlushSolid();
-    solidBlended_ = blended;
+SDL_Vertex* SdlRenderer::SolidVertices(int n) {
+    if (!spans_.empty()) FlushSolid();
     solid_.vertices.resize(solid_.vertices.size() + static_cast<size_t>(n));
     return solid_.vertices.data() + solid_.vertices.size() - n;
+}
+
+void SdlRenderer::BeginSpans(const SDL_Color& c) {
+    const unsigned rgba = (unsigned{c.r} << 24) | (unsigned{c.g} << 16) | (unsigned{c.b} << 8) | c.a;
+    if (spans_.empty() || rgba != spanColor_) FlushSolid();
+    spanColor_ = rgba;
+    spanArea_ = OutputSize();
+}
+
+void SdlRenderer::AddSpan(int row, float x0, float x1) {
+    // The pixels whose centres lie inside, as the triangle filler takes them.
+    if (row < 0 || row >= static_cast<int>(spanArea_.y)) return;
+    const float a = std::max(std::ceil(x0 - 0.5f), 0.0f), b = std::min(std::ceil(x1 - 0.5f), spanArea_.x);
+    if (b > a) spans_.push_back({a, static_cast<float>(row), b - a, 1});
+}
+
+void SdlRenderer::PolygonSpans(const std::vector<Vec2>& p) {
+    float y0 = INFINITY, y1 = -INFINITY;
+    for (Vec2 q : p) {
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    const int first = std::max(0, static_cast<int>(std::ceil(y0 - 0.5f)));
+    const int last = std::min(static_cast<int>(spanArea_.y) - 1, static_cast<int>(std::ceil(y1 - 0.5f)) - 1);
+    const size_t n = p.size();
+    for (int row = first; row <= last; ++row) {
+        const float y = static_cast<float>(row) + 0.5f;
+        float x0 = INFINITY, x1 = -INFINITY;
+        for (size_t i = 0; i < n; ++i) {
+            const Vec2 a = p[i], b = p[(i + 1) % n];
+            if ((y < a.y) == (y < b.y)) continue;  // the edge does not cross this row
+            const float x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+        }
+        if (x1 > x0) AddSpan(row, x0, x1);
+    }
 }
 
 void SdlRenderer::Clear(Color c) {
@@ -180,8 +223,13 @@ void SdlRenderer::FillPolygon(const std::vector<Vec2>& points, Color c) {
         }
     }
     const SDL_Color s = ToSdl(c);
+    if (s.a < 255) {
+        BeginSpans(s);
+        PolygonSpans(points);
+        return;
+    }
     const int n = static_cast<int>(points.size());
-    SDL_Vertex* v = SolidVertices(n, s);
+    SDL_Vertex* v = SolidVertices(n);
     const int base = static_cast<int>(solid_.vertices.size()) - n;
     for (int i = 0; i < n; ++i) v[i] = {{points[i].x, points[i].y}, s, {0, 0}};
     // A fan from the first corner covers any convex polygon.
@@ -196,8 +244,19 @@ void SdlRenderer::FillCircle(Vec2 centre, float radius, Color c) {
     if (radius <= 0 || c.a <= 0) return;
     const SDL_Color s = ToSdl(c);
     // About one segment per 3 pixels of rim keeps small circles cheap and big ones round.
+    if (s.a < 255) {
+        BeginSpans(s);
+        const int first = static_cast<int>(std::ceil(centre.y - radius - 0.5f));
+        const int last = static_cast<int>(std::ceil(centre.y + radius - 0.5f)) - 1;
+        for (int row = std::max(first, 0); row <= std::min(last, static_cast<int>(spanArea_.y) - 1); ++row) {
+            const float dy = static_cast<float>(row) + 0.5f - centre.y;
+            const float half = std::sqrt(std::max(0.0f, radius * radius - dy * dy));
+            AddSpan(row, centre.x - half, centre.x + half);
+        }
+        return;
+    }
     const int segments = std::clamp(static_cast<int>(2 * kPi * radius / 3), 12, 96);
-    SDL_Vertex* v = SolidVertices(segments + 1, s);
+    SDL_Vertex* v = SolidVertices(segments + 1);
     const int base = static_cast<int>(solid_.vertices.size()) - segments - 1;
     v[0] = {{centre.x, centre.y}, s, {0, 0}};
     for (int i = 0; i < segments; ++i) {

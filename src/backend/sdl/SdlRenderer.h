@@ -17,6 +17,7 @@ struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
 struct SDL_Color;
+struct SDL_FRect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine::sdl {
@@ -82,9 +83,12 @@ private:
         std::vector<int> indices;
     };
     void Flush(Batch& b, bool additive);
-    // Room for n more vertices in the untextured batch, flushing it first when c's opacity
-    // differs from what it holds.
-    SDL_Vertex* SolidVertices(int n, const SDL_Color& c);
+    // Room for n more vertices in the opaque batch.
+    SDL_Vertex* SolidVertices(int n);
+    // Translucent shapes are gathered as rows of pixels in one colour.
+    void BeginSpans(const SDL_Color& c);
+    void AddSpan(int row, float x0, float x1);
+    void PolygonSpans(const std::vector<Vec2>& points);
     void Blending(bool on);
     SDL_Texture* ShadowTexture(int w, int h, int soft, int alpha);
     struct Shadow {
@@ -109,11 +113,14 @@ private:
     SDL_Texture* softAdd_ = nullptr;
     SDL_Texture* softBlend_ = nullptr;
     Batch glows_;
-    // Consecutive shapes go to SDL as one call. Opaque ones are drawn without blending, which
-    // the software renderer does straight into the target where a blended triangle goes
+    // Consecutive shapes go to SDL as one call. Opaque ones are triangles drawn without
+    // blending; translucent ones of one colour are rows of blended rectangles. The software
+    // renderer draws both straight into the target, where it takes each blended triangle
     // through a scratch image of its own.
     Batch solid_;
-    bool solidBlended_ = false;
+    std::vector<SDL_FRect> spans_;
+    unsigned spanColor_ = 0;  // 0xrrggbbaa
+    Vec2 spanArea_;           // the output's size while spans are gathered
     bool blending_ = true;
     std::vector<Shadow> shadows_;
     std::map<std::tuple<int, int, int, int>, SDL_Texture*> shadowTextures_;

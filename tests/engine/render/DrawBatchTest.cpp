@@ -54,6 +54,35 @@ TEST(DrawBatch, TranslucentShapesBlendAndOpaqueOnesCover) {
     ExpectColour(r.ReadPixel(70, 50), {0, 0, 1, 1}, "opaque blue covers");
 }
 
+// Translucent shapes are drawn a row of pixels at a time: the same pixels as opaque ones, and
+// overlapping shapes of one colour still each add their share.
+TEST(DrawBatch, TranslucentShapesCoverWhatOpaqueOnesCover) {
+    const std::vector<Vec2> triangle = {{20, 10}, {90, 40}, {35, 85}};
+    for (int shape = 0; shape < 2; ++shape) {
+        int covered[2] = {0, 0};
+        for (int translucent = 0; translucent < 2; ++translucent) {
+            OffscreenRenderer r(100, 100);
+            r.Clear({1, 1, 1, 1});
+            const Color c{0, 0, 0, translucent ? 0.5f : 1.0f};
+            if (shape == 0) r.FillCircle({50.3f, 49.6f}, 30, c);
+            else r.FillPolygon(triangle, c);
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x) covered[translucent] += r.ReadPixel(x, y).r < 0.9f ? 1 : 0;
+        }
+        EXPECT_GT(covered[0], 1000) << shape;
+        EXPECT_NEAR(covered[1], covered[0], covered[0] * 0.01) << (shape == 0 ? "circle" : "triangle");
+    }
+    OffscreenRenderer r(100, 100);
+    r.Clear({1, 1, 1, 1});
+    r.ResetDrawCalls();
+    r.FillPolygon(Square({40, 50}, 20), {0, 0, 0, 0.5f});
+    r.FillCircle({60, 50}, 15, {0, 0, 0, 0.5f});
+    ExpectColour(r.ReadPixel(50, 50), {0.25f, 0.25f, 0.25f, 1}, "both halves");
+    ExpectColour(r.ReadPixel(30, 50), {0.5f, 0.5f, 0.5f, 1}, "the square alone");
+    ExpectColour(r.ReadPixel(70, 50), {0.5f, 0.5f, 0.5f, 1}, "the circle alone");
+    EXPECT_EQ(r.drawCalls(), 1) << "one colour, one call";
+}
+
 TEST(DrawBatch, BigUnturnedRectanglesCoverExactlyTheirBox) {
     // Corners in either order, big enough to be filled as a rectangle, and a small one.
     struct Case {
