@@ -52,6 +52,8 @@ TEST(DrawBatch, TranslucentShapesBlendAndOpaqueOnesCover) {
     ExpectColour(r.ReadPixel(45, 50), {0, 0, 0, 1}, "the black square");
     ExpectColour(r.ReadPixel(85, 50), {1, 0.5f, 0.5f, 1}, "half red on white");
     ExpectColour(r.ReadPixel(70, 50), {0, 0, 1, 1}, "opaque blue covers");
+    r.FillRect({0, 90, 100, 10}, {0, 0, 0, 0.5f});
+    ExpectColour(r.ReadPixel(50, 95), {0.5f, 0.5f, 0.5f, 1}, "a half black rectangle on white");
 }
 
 // Translucent shapes are drawn a row of pixels at a time: the same pixels as opaque ones, and
@@ -106,6 +108,13 @@ TEST(DrawBatch, BigUnturnedRectanglesCoverExactlyTheirBox) {
         ExpectColour(r.ReadPixel(static_cast<int>(b.x + b.w + 1), static_cast<int>(b.y + 2)), {1, 1, 1, 1}, "right of it");
         ExpectColour(r.ReadPixel(static_cast<int>(b.x + 2), static_cast<int>(b.y + b.h + 1)), {1, 1, 1, 1}, "below it");
     }
+    // A big turned square is no rectangle: the corners of its box stay clear.
+    OffscreenRenderer r(200, 200);
+    r.Clear({1, 1, 1, 1});
+    r.FillPolygon({{60, 20}, {180, 60}, {140, 180}, {20, 140}}, {0, 0, 0, 1});
+    ExpectColour(r.ReadPixel(100, 100), {0, 0, 0, 1}, "the middle");
+    ExpectColour(r.ReadPixel(138, 22), {1, 1, 1, 1}, "above its top edge");
+    ExpectColour(r.ReadPixel(62, 178), {1, 1, 1, 1}, "below its bottom edge");
 }
 
 TEST(DrawBatch, ShadowQuadsKeepTheirDarkness) {
