@@ -22,6 +22,12 @@ bool IsFile(const std::string& p) {
     return !p.empty() && std::filesystem::is_regular_file(p, ec);
 }
 
+// Polygons of this many pixels or more that are unturned rectangles are filled as rectangles.
+constexpr float kBigRectPixels = 64 * 64;
+
+// Shadow quads are baked this many steps dark.
+constexpr int kShadowLevels = 32;
+
 // A text cache that grows without bound would keep every score ever shown.
 constexpr size_t kMaxTextEntries = 512;
 
@@ -65,6 +71,7 @@ SdlRenderer::SdlRenderer(SdlRendererSettings settings) {
 
 void SdlRenderer::SetTarget(SDL_Renderer* renderer) {
     renderer_ = renderer;
+    blending_ = true;
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -105,7 +112,76 @@ Vec2 SdlRenderer::OutputSize() const {
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
+void SdlRenderer::Blending(bool on) {
+    if (blending_ == on || !renderer_) return;
+    blending_ = on;
+    SDL_SetRenderDrawBlendMode(renderer_, on ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+}
+
+void SdlRenderer::FlushSolid() {
+    if (!solid_.indices.empty()) {
+        Blending(false);
+        SDL_RenderGeometry(renderer_, nullptr, solid_.vertices.data(), static_cast<int>(solid_.vertices.size()),
+                           solid_.indices.data(), static_cast<int>(solid_.indices.size()));
+        CountDrawCall();
+        solid_.vertices.clear();
+        solid_.indices.clear();
+    }
+    if (!spans_.empty()) {
+        Blending(true);
+        SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(spanColor_ >> 24), static_cast<Uint8>(spanColor_ >> 16),
+                               static_cast<Uint8>(spanColor_ >> 8), static_cast<Uint8>(spanColor_));
+        SDL_RenderFillRectsF(renderer_, spans_.data(), static_cast<int>(spans_.size()));
+        CountDrawCall();
+        spans_.clear();
+    }
+}
+
+SDL_Vertex* SdlRenderer::SolidVertices(int n) {
+    if (!spans_.empty()) FlushSolid();
+    solid_.vertices.resize(solid_.vertices.size() + static_cast<size_t>(n));
+    return solid_.vertices.data() + solid_.vertices.size() - n;
+}
+
+void SdlRenderer::BeginSpans(const SDL_Color& c) {
+    const unsigned rgba = (unsigned{c.r} << 24) | (unsigned{c.g} << 16) | (unsigned{c.b} << 8) | c.a;
+    if (spans_.empty() || rgba != spanColor_) FlushSolid();
+    spanColor_ = rgba;
+    spanArea_ = OutputSize();
+}
+
+void SdlRenderer::AddSpan(int row, float x0, float x1) {
+    // The pixels whose centres lie inside, as the triangle filler takes them.
+    if (row < 0 || row >= static_cast<int>(spanArea_.y)) return;
+    const float a = std::max(std::ceil(x0 - 0.5f), 0.0f), b = std::min(std::ceil(x1 - 0.5f), spanArea_.x);
+    if (b > a) spans_.push_back({a, static_cast<float>(row), b - a, 1});
+}
+
+void SdlRenderer::PolygonSpans(const std::vector<Vec2>& p) {
+    float y0 = INFINITY, y1 = -INFINITY;
+    for (Vec2 q : p) {
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    const int first = std::max(0, static_cast<int>(std::ceil(y0 - 0.5f)));
+    const int last = std::min(static_cast<int>(spanArea_.y) - 1, static_cast<int>(std::ceil(y1 - 0.5f)) - 1);
+    const size_t n = p.size();
+    for (int row = first; row <= last; ++row) {
+        const float y = static_cast<float>(row) + 0.5f;
+        float x0 = INFINITY, x1 = -INFINITY;
+        for (size_t i = 0; i < n; ++i) {
+            const Vec2 a = p[i], b = p[(i + 1) % n];
+            if ((y < a.y) == (y < b.y)) continue;  // the edge does not cross this row
+            const float x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+        }
+        if (x1 > x0) AddSpan(row, x0, x1);
+    }
+}
+
 void SdlRenderer::Clear(Color c) {
+    FlushSolid();
     const SDL_Color s = ToSdl(c);
     SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
     SDL_RenderClear(renderer_);
@@ -113,7 +189,9 @@ void SdlRenderer::Clear(Color c) {
 
 void SdlRenderer::FillRect(const Rect& r, Color c) {
     if (r.w <= 0 || r.h <= 0 || c.a <= 0) return;
+    FlushSolid();
     const SDL_Color s = ToSdl(c);
+    Blending(s.a < 255);
     SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
     const SDL_FRect f{r.x, r.y, r.w, r.h};
     SDL_RenderFillRectF(renderer_, &f);
@@ -129,43 +207,65 @@ void SdlRenderer::DrawRectOutline(const Rect& r, Color c, float thickness) {
     FillRect({r.x + r.w - t, r.y + t, t, r.h - 2 * t}, c);
 }
 
-void SdlRenderer::Geometry(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices) {
-    SDL_RenderGeometry(renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
-    CountDrawCall();
-}
-
 void SdlRenderer::FillPolygon(const std::vector<Vec2>& points, Color c) {
     if (points.size() < 3 || c.a <= 0) return;
-    const SDL_Color s = ToSdl(c);
-    vertices_.clear();
-    indices_.clear();
-    for (Vec2 p : points) vertices_.push_back({{p.x, p.y}, s, {0, 0}});
-    // A fan from the first corner covers any convex polygon.
-    for (int i = 1; i + 1 < static_cast<int>(points.size()); ++i) {
-        indices_.push_back(0);
-        indices_.push_back(i);
-        indices_.push_back(i + 1);
+    if (points.size() == 4) {
+        // A big unturned rectangle (a backdrop, a panel) is filled a row at a time, far faster
+        // than the software renderer fills two triangles.
+        const std::vector<Vec2>& p = points;
+        const bool unturned = (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
+                              (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
+        const float x0 = std::min(p[0].x, p[2].x), x1 = std::max(p[0].x, p[2].x);
+        const float y0 = std::min(p[0].y, p[2].y), y1 = std::max(p[0].y, p[2].y);
+        if (unturned && (x1 - x0) * (y1 - y0) >= kBigRectPixels) {
+            FillRect({x0, y0, x1 - x0, y1 - y0}, c);
+            return;
+        }
     }
-    Geometry(vertices_, indices_);
+    const SDL_Color s = ToSdl(c);
+    if (s.a < 255) {
+        BeginSpans(s);
+        PolygonSpans(points);
+        return;
+    }
+    const int n = static_cast<int>(points.size());
+    SDL_Vertex* v = SolidVertices(n);
+    const int base = static_cast<int>(solid_.vertices.size()) - n;
+    for (int i = 0; i < n; ++i) v[i] = {{points[i].x, points[i].y}, s, {0, 0}};
+    // A fan from the first corner covers any convex polygon.
+    for (int i = 1; i + 1 < n; ++i) {
+        solid_.indices.push_back(base);
+        solid_.indices.push_back(base + i);
+        solid_.indices.push_back(base + i + 1);
+    }
 }
 
 void SdlRenderer::FillCircle(Vec2 centre, float radius, Color c) {
     if (radius <= 0 || c.a <= 0) return;
     const SDL_Color s = ToSdl(c);
     // About one segment per 3 pixels of rim keeps small circles cheap and big ones round.
+    if (s.a < 255) {
+        BeginSpans(s);
+        const int first = static_cast<int>(std::ceil(centre.y - radius - 0.5f));
+        const int last = static_cast<int>(std::ceil(centre.y + radius - 0.5f)) - 1;
+        for (int row = std::max(first, 0); row <= std::min(last, static_cast<int>(spanArea_.y) - 1); ++row) {
+            const float dy = static_cast<float>(row) + 0.5f - centre.y;
+            const float half = std::sqrt(std::max(0.0f, radius * radius - dy * dy));
+            AddSpan(row, centre.x - half, centre.x + half);
+        }
+        return;
+    }
     const int segments = std::clamp(static_cast<int>(2 * kPi * radius / 3), 12, 96);
-    vertices_.clear();
-    indices_.clear();
-    vertices_.push_back({{centre.x, centre.y}, s, {0, 0}});
+    SDL_Vertex* v = SolidVertices(segments + 1);
+    const int base = static_cast<int>(solid_.vertices.size()) - segments - 1;
+    v[0] = {{centre.x, centre.y}, s, {0, 0}};
     for (int i = 0; i < segments; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        vertices_.push_back({{centre.x + std::cos(a) * radius, centre.y + std::sin(a) * radius}, s, {0, 0}});
-        indices_.push_back(0);
-        indices_.push_back(1 + i);
-        indices_.push_back(1 + (i + 1) % segments);
+        v[1 + i] = {{centre.x + std::cos(a) * radius, centre.y + std::sin(a) * radius}, s, {0, 0}};
+        solid_.indices.push_back(base);
+        solid_.indices.push_back(base + 1 + i);
+        solid_.indices.push_back(base + 1 + (i + 1) % segments);
     }
-    Geometry(vertices_, indices_);
 }
 
 void SdlRenderer::DrawLine(Vec2 a, Vec2 b, float width, Color c) {
@@ -198,6 +298,7 @@ void SdlRenderer::DrawImageFlipped(const std::string& path, const Rect& dst, flo
     if (dst.w <= 0 || dst.h <= 0 || tint.a <= 0) return;
     SDL_Texture* tex = Image(path);
     if (!tex) return;
+    FlushSolid();
     const SDL_Color s = ToSdl(tint);
     SDL_SetTextureColorMod(tex, s.r, s.g, s.b);
     SDL_SetTextureAlphaMod(tex, s.a);
@@ -264,6 +365,7 @@ void SdlRenderer::DrawText(const std::string& text, Vec2 pos, float sizePx, Colo
     if (text.empty() || c.a <= 0) return;
     TTF_Font* font = Font(sizePx);
     if (!font) return;
+    FlushSolid();
     const int size = std::clamp(static_cast<int>(std::lround(sizePx)), 1, 512);
     const float skip = static_cast<float>(TTF_FontLineSkip(font));
     const SDL_Color s = ToSdl(c);
@@ -301,6 +403,7 @@ Vec2 SdlRenderer::MeasureText(const std::string& text, float sizePx) {
 }
 
 void SdlRenderer::Present() {
+    FlushSolid();
     // Whatever was gathered and not drawn belongs to this frame alone.
     glows_.vertices.clear();
     glows_.indices.clear();
@@ -408,8 +511,8 @@ void SdlRenderer::AddShadowQuad(const Vec2 (&corners)[4], float soft, Color c) {
 
 // A soft-edged black rectangle, w x h inside a band of s pixels that fades out across the
 // quad's edge (half within, half beyond), whole pixels; baked once per size.
-SDL_Texture* SdlRenderer::ShadowTexture(int w, int h, int s) {
-    const auto key = std::make_tuple(w, h, s);
+SDL_Texture* SdlRenderer::ShadowTexture(int w, int h, int s, int alpha) {
+    const auto key = std::make_tuple(w, h, s, alpha);
     if (auto it = shadowTextures_.find(key); it != shadowTextures_.end()) return it->second;
     // A zooming camera asks for a new size each frame: start over rather than keep them all.
     if (shadowTextures_.size() >= 256) {
@@ -419,7 +522,8 @@ SDL_Texture* SdlRenderer::ShadowTexture(int w, int h, int s) {
     }
     const int tw = w + s, th = h + s;
     SDL_Texture* tex = nullptr;
-    if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_RGBA32)) {
+    // In the window's own layout, so the copy takes the software renderer's quick blend.
+    if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_ARGB8888)) {
         // The fade is separable: one profile across, one down, multiplied.
         auto profile = [s](int n) {
             std::vector<float> f(static_cast<size_t>(n));
@@ -435,7 +539,7 @@ SDL_Texture* SdlRenderer::ShadowTexture(int w, int h, int s) {
         for (int y = 0; y < th; ++y) {
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + static_cast<ptrdiff_t>(y) * surf->pitch);
             for (int x = 0; x < tw; ++x)
-                row[x] = SDL_MapRGBA(surf->format, 0, 0, 0, Channel(fx[static_cast<size_t>(x)] * fy[static_cast<size_t>(y)]));
+                row[x] = SDL_MapRGBA(surf->format, 0, 0, 0, Channel(fx[static_cast<size_t>(x)] * fy[static_cast<size_t>(y)] * static_cast<float>(alpha) / kShadowLevels));
         }
         SDL_UnlockSurface(surf);
         tex = SDL_CreateTextureFromSurface(renderer_, surf);
@@ -447,6 +551,7 @@ SDL_Texture* SdlRenderer::ShadowTexture(int w, int h, int s) {
 }
 
 void SdlRenderer::FlushShadows() {
+    if (!shadows_.empty()) FlushSolid();
     // Each shadow is one copy of a texture whose alpha holds its soft edge: the software
     // renderer blends copies exactly, where it draws textured triangles with hard steps.
     for (const Shadow& sh : shadows_) {
@@ -456,15 +561,24 @@ void SdlRenderer::FlushShadows() {
             tex = Soft(false);
             dst = {sh.centre.x - sh.size.x * 0.5f, sh.centre.y - sh.size.y * 0.5f, sh.size.x, sh.size.y};
         } else {
-            // Sizes in steps of four pixels, so nearby sizes share one texture, stretched a little.
+            // Sizes in steps of four pixels and darkness in steps of 1/32, so nearby shadows share
+            // one texture. It is copied at its own size (at most two pixels off a side): the
+            // software renderer blends an unscaled copy with nothing to multiply many times
+            // faster than a stretched or tinted one.
             auto step = [](float v) { return std::max(4, static_cast<int>(std::lround(v / 4)) * 4); };
-            tex = ShadowTexture(step(sh.size.x), step(sh.size.y), step(sh.soft));
-            const float w = sh.size.x + sh.soft, h = sh.size.y + sh.soft;
-            dst = {sh.centre.x - w * 0.5f, sh.centre.y - h * 0.5f, w, h};
+            const int alpha = std::clamp(static_cast<int>(std::lround(sh.alpha * kShadowLevels)), 0, kShadowLevels);
+            if (alpha == 0) continue;
+            const int tw = step(sh.size.x), th = step(sh.size.y), ts = step(sh.soft);
+            tex = ShadowTexture(tw, th, ts, alpha);
+            const float w = static_cast<float>(tw + ts), h = static_cast<float>(th + ts);
+            dst = {std::round(sh.centre.x - w * 0.5f), std::round(sh.centre.y - h * 0.5f), w, h};
+            if (!tex) continue;
         }
         if (!tex) continue;
-        SDL_SetTextureColorMod(tex, 0, 0, 0);
-        SDL_SetTextureAlphaMod(tex, Channel(sh.alpha));
+        if (sh.ellipse) {
+            SDL_SetTextureColorMod(tex, 0, 0, 0);
+            SDL_SetTextureAlphaMod(tex, Channel(sh.alpha));
+        }
         if (std::fabs(sh.degrees) < 0.01f) SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
         else SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, sh.degrees, nullptr, SDL_FLIP_NONE);
         CountDrawCall();
@@ -474,6 +588,7 @@ void SdlRenderer::FlushShadows() {
 
 void SdlRenderer::Flush(Batch& b, bool additive) {
     if (b.indices.empty()) return;
+    FlushSolid();
     if (SDL_Texture* tex = Soft(additive)) {
         SDL_RenderGeometry(renderer_, tex, b.vertices.data(), static_cast<int>(b.vertices.size()), b.indices.data(),
                            static_cast<int>(b.indices.size()));
@@ -500,6 +615,7 @@ bool SdlRenderer::DrawBaked(const std::string& key, Vec2 pixels, const std::func
                     SdlRenderer baker(soft, SdlRendererSettings{fontPath_});
                     baker.Clear({0, 0, 0, 0});
                     bake(baker);
+                    baker.FlushSolid();
                     SDL_RenderFlush(soft);
                 }
                 SDL_DestroyRenderer(soft);
@@ -515,6 +631,7 @@ bool SdlRenderer::DrawBaked(const std::string& key, Vec2 pixels, const std::func
     }
     Baked& e = it->second;
     if (!e.texture || tint.a <= 0) return true;
+    FlushSolid();
     const SDL_Color t = ToSdl(tint);
     const Vec2 (&q)[4] = corners;
     const bool unturned = std::fabs(q[0].y - q[1].y) < 0.01f && std::fabs(q[0].x - q[3].x) < 0.01f &&
@@ -599,6 +716,7 @@ OffscreenRenderer::~OffscreenRenderer() {
 
 bool OffscreenRenderer::SavePng(const std::string& path) {
     if (!surface_ || !sdl()) return false;
+    FlushSolid();
     SDL_RenderFlush(sdl());  // drawing is batched until flushed
     if (IMG_SavePNG(surface_, path.c_str()) != 0) {
         log::Error("Screenshot '" + path + "' cannot be written: " + IMG_GetError());
@@ -609,6 +727,7 @@ bool OffscreenRenderer::SavePng(const std::string& path) {
 
 Color OffscreenRenderer::ReadPixel(int x, int y) {
     if (!surface_ || !sdl() || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {0, 0, 0, 0};
+    FlushSolid();
     SDL_RenderFlush(sdl());
     SDL_LockSurface(surface_);
     const auto* row = static_cast<const Uint8*>(surface_->pixels) + static_cast<ptrdiff_t>(y) * surface_->pitch;

@@ -17,6 +17,7 @@ struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
 struct SDL_Color;
+struct SDL_FRect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine::sdl {
@@ -67,12 +68,14 @@ public:
 protected:
     SdlRenderer(SdlRendererSettings settings);  // the target comes later (SetTarget)
     void SetTarget(SDL_Renderer* renderer);
+    // Draws the gathered untextured triangles; anything else drawn flushes them first, so the
+    // order on screen stays the order of the calls.
+    void FlushSolid();
 
 private:
     TTF_Font* Font(float sizePx);
     SDL_Texture* Image(const std::string& path);
     SDL_Texture* TextLine(const std::string& line, TTF_Font* font, int size, Vec2* sizeOut);
-    void Geometry(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
     // The soft round spot glows and shadows are cut from; one copy adds, the other blends.
     SDL_Texture* Soft(bool additive);
     struct Batch {
@@ -80,7 +83,14 @@ private:
         std::vector<int> indices;
     };
     void Flush(Batch& b, bool additive);
-    SDL_Texture* ShadowTexture(int w, int h, int soft);
+    // Room for n more vertices in the opaque batch.
+    SDL_Vertex* SolidVertices(int n);
+    // Translucent shapes are gathered as rows of pixels in one colour.
+    void BeginSpans(const SDL_Color& c);
+    void AddSpan(int row, float x0, float x1);
+    void PolygonSpans(const std::vector<Vec2>& points);
+    void Blending(bool on);
+    SDL_Texture* ShadowTexture(int w, int h, int soft, int alpha);
     struct Shadow {
         Vec2 centre, size;  // size: the ellipse's width and height, or the quad's
         float soft = 0, degrees = 0, alpha = 0;
@@ -103,8 +113,17 @@ private:
     SDL_Texture* softAdd_ = nullptr;
     SDL_Texture* softBlend_ = nullptr;
     Batch glows_;
+    // Consecutive shapes go to SDL as one call. Opaque ones are triangles drawn without
+    // blending; translucent ones of one colour are rows of blended rectangles. The software
+    // renderer draws both straight into the target, where it takes each blended triangle
+    // through a scratch image of its own.
+    Batch solid_;
+    std::vector<SDL_FRect> spans_;
+    unsigned spanColor_ = 0;  // 0xrrggbbaa
+    Vec2 spanArea_;           // the output's size while spans are gathered
+    bool blending_ = true;
     std::vector<Shadow> shadows_;
-    std::map<std::tuple<int, int, int>, SDL_Texture*> shadowTextures_;
+    std::map<std::tuple<int, int, int, int>, SDL_Texture*> shadowTextures_;
     struct Baked {
         SDL_Texture* texture = nullptr;               // null when the bake failed (drawn as nothing)
         SDL_Surface* image = nullptr;                 // kept when opaque, for the tinted copies

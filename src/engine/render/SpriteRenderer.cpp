@@ -58,7 +58,7 @@ void SpriteRenderer::Draw(Renderer& r, const CameraView& view) {
     if (color.a <= 0) return;
     const SpritePlacement at = Placement(view);
     const SpriteShape* sh = image.empty() ? shape.shape.get() : nullptr;
-    float pad = 0;
+    float pad = sh && sh->outline ? sh->outline->width : 0.0f;
     if (sh && RenderSystem::LightsOn())
         for (const ShapeGlow& g : sh->glows)
             pad = std::max(pad, std::max(std::fabs(g.center.x), std::fabs(g.center.y)) + g.radius * 1.3f);

@@ -170,6 +170,59 @@ Rect BoundsOf(const std::vector<ShapePrimitive>& prims) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The layer grown by w on every side, in c. A polygon's corners move out along both edges'
+// normals; a sharp corner moves at most 2w, so a thin spike gets a thinner rim.
+ShapePrimitive Grown(const ShapePrimitive& p, float w, Color c) {
+    ShapePrimitive g = p;
+    g.color = c;
+    switch (p.kind) {
+        case ShapePrimitive::Kind::Circle:
+            g.radius += w;
+            break;
+        case ShapePrimitive::Kind::Line: {
+            g.width += 2 * w;
+            const Vec2 d = p.points[1] - p.points[0];
+            const float len = d.Length();
+            if (len > 1e-6f) {
+                g.points[0] = p.points[0] - d * (w / len);
+                g.points[1] = p.points[1] + d * (w / len);
+            }
+            break;
+        }
+        case ShapePrimitive::Kind::Polygon: {
+            const size_t n = p.points.size();
+            // Outward is to the right of an edge when the corners run counter-clockwise.
+            float area = 0;
+            for (size_t i = 0; i < n; ++i) area += Cross({}, p.points[i], p.points[(i + 1) % n]);
+            const float side = area > 0 ? 1.0f : -1.0f;
+            auto normal = [&](size_t i) {
+                const Vec2 d = p.points[(i + 1) % n] - p.points[i];
+                const float len = std::max(d.Length(), 1e-6f);
+                return Vec2{d.y, -d.x} * (side / len);
+            };
+            for (size_t i = 0; i < n; ++i) {
+                const Vec2 a = normal((i + n - 1) % n), b = normal(i);
+                Vec2 m = a + b;
+                const float ml = m.Length();
+                if (ml < 1e-6f) continue;
+                m = m * (1 / ml);
+                const float cosHalf = std::max(Vec2::Dot(m, b), 0.5f);
+                g.points[i] = p.points[i] + m * (w / cosHalf);
+            }
+            break;
+        }
+    }
+    return g;
+}
+
+void AddOutline(SpriteShape& shape) {
+    std::vector<ShapePrimitive> rim;
+    for (const ShapePrimitive& p : shape.primitives)
+        if (p.color.a >= 1) rim.push_back(Grown(p, shape.outline->width, shape.outline->color));
+    shape.outlinePrimitives = rim.size();
+    shape.primitives.insert(shape.primitives.begin(), rim.begin(), rim.end());
+}
+
 std::map<std::string, std::shared_ptr<const SpriteShape>>& Cache() {
     static std::map<std::string, std::shared_ptr<const SpriteShape>> cache;
     return cache;
@@ -205,6 +258,16 @@ void ReadExtras(const json& j, const std::string& path, SpriteShape& shape) {
         sh.alpha = r.Number(h, "alpha", sh.alpha);
         if (sh.radii.x <= 0 || sh.radii.y <= 0) r.Fail("\"radii\" must be positive");
         shape.shadow = sh;
+    }
+    if (j.contains("outline")) {
+        const Reader r{path, 0, "outline"};
+        const json& h = j["outline"];
+        if (!h.is_object()) r.Fail("must be a JSON object");
+        ShapeOutline o;
+        o.width = r.Number(h, "width", o.width);
+        o.color = r.ColourKey(h, "color", o.color);
+        if (o.width <= 0 || o.width > 0.25f) r.Fail("\"width\" must be in (0, 0.25]");
+        shape.outline = o;
     }
     if (j.contains("surface")) {
         const Reader r{path, 0, "surface"};
@@ -262,6 +325,7 @@ std::shared_ptr<const SpriteShape> ParseSpriteShape(const std::string& text, con
     if (shape->primitives.empty()) throw ShapeError(path + ": a shape needs at least one layer");
     shape->bounds = BoundsOf(shape->primitives);
     ReadExtras(j, path, *shape);
+    if (shape->outline) AddOutline(*shape);
     return shape;
 }
 

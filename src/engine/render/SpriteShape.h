@@ -8,7 +8,8 @@
 //   {"type":"line",    "from":[x,y], "to":[x,y], "width":w, "color":C}
 //   {"type":"arc",     "center":[x,y], "radius":r, "width":w, "from":deg, "to":deg, "color":C}
 // C is "#rrggbb", "#rrggbbaa" or [r,g,b(,a)] in 0..1. Beside the layers a shape may ask for
-// light and depth, drawn by the engine (see docs/art.md): "glow", "shadow" and "surface".
+// light and depth, drawn by the engine (see docs/art.md): "glow", "shadow", "surface" and
+// "outline".
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +49,14 @@ struct ShapeShadow {
     float alpha = 0.45f;
 };
 
+// A dark rim round the whole sprite, width in shape units. Made once when the shape is read:
+// a grown copy of every opaque layer in the rim's colour goes under the layers, so the sprite
+// draws in the same calls as before.
+struct ShapeOutline {
+    float width = 0.05f;
+    Color color{0.04f, 0.04f, 0.06f, 1};
+};
+
 struct SpriteShape;
 
 // A stretched piece (a floor, a wall) drawn as one texture baked at its size: its cell shape
@@ -69,11 +78,14 @@ struct ShapeSurface {
 
 struct SpriteShape {
     std::string name;
-    std::vector<ShapePrimitive> primitives;
-    Rect bounds;  // in shape units, y up (x, y is the lower-left corner)
+    std::vector<ShapePrimitive> primitives;  // the outline's first, then the layers
+    size_t outlinePrimitives = 0;           // how many of them make the outline
+    Rect bounds;  // the layers', in shape units, y up (x, y is the lower-left corner); the
+                  // outline, like halos and shadows, lies beyond
     std::vector<ShapeGlow> glows;
     std::optional<ShapeShadow> shadow;
     std::optional<ShapeSurface> surface;
+    std::optional<ShapeOutline> outline;
 };
 
 class ShapeError : public std::runtime_error {

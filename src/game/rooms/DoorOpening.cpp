@@ -1,6 +1,11 @@
 #include "game/rooms/DoorOpening.h"
 
+#include <filesystem>
+
 #include "engine/Time.h"
+#include "engine/World.h"
+#include "engine/platform/Log.h"
+#include "engine/render/SpriteRenderer.h"
 
 namespace game {
 
@@ -8,6 +13,24 @@ void DoorOpening::Awake() {
     // Both ends are fixed when the door is made; moving HidePos later does not move them.
     startPos = transform().position();
     openPos = HidePos->position();
+    sprite_ = GetComponent<engine::SpriteRenderer>();
+    if (!sprite_ || sprite_->shape.empty()) return;
+    closedLook_ = sprite_->shape;
+    const std::string open = closedLook_.name + "_open";
+    const std::string path = world().assetRoot() + "/sprites/" + open + ".json";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    try {
+        openLook_ = {open, engine::LoadSpriteShape(path)};
+    } catch (const engine::ShapeError& e) {
+        engine::log::Error("Door '" + gameObject().Path() + "': " + e.what());
+    }
+}
+
+void DoorOpening::ShowState() {
+    if (!sprite_ || !openLook_.shape) return;
+    const engine::ShapeRef& look = doorState ? openLook_ : closedLook_;
+    if (sprite_->shape.shape != look.shape) sprite_->shape = look;
 }
 
 void DoorOpening::Update() {
@@ -19,6 +42,7 @@ void DoorOpening::Update() {
     const engine::Vec2 p = transform().position();
     transform().SetPosition({p.x + (target.x - p.x) * f, p.y + (target.y - p.y) * f});
     transform().SetDepth(0);
+    ShowState();
 }
 
 void DoorOpening::Reflect(engine::Type<DoorOpening>& t) {

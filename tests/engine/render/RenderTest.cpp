@@ -143,6 +143,19 @@ TEST_F(RenderWorld, SpriteSitsAtItsWorldPlaceTintedAndTurned) {
 
 }
 
+// A sprite off screen is skipped, but not while its rim still reaches onto it.
+TEST_F(RenderWorld, ASpriteWhoseRimReachesTheScreenIsDrawn) {
+    WriteText(root_ / "sprites/rimmed.json",
+              R"({"outline":{"width":0.25,"color":"#ff0000"},"layers":[{"type":"rect","size":[1,1],"color":"#ffffff"}]})");
+    // 10 px a unit, the screen's left edge at x -10: the layers end 3 px short of it, the
+    // 10 px rim reaches 7 px in.
+    SpriteRenderer* s = Sprite("rimmed", {-12.3f, 0}, kWhite);
+    s->size = {4, 4};
+    Draw();
+    EXPECT_TRUE(Near(out_.ReadPixel(3, 50), Color{1, 0, 0, 1})) << "the rim";
+    EXPECT_TRUE(Near(out_.ReadPixel(12, 50), kBlack)) << "nothing beyond it";
+}
+
 TEST_F(RenderWorld, LaterSortingOrderDrawsOnTopThenLaterCreation) {
     SpriteRenderer* red = Sprite("square", {0, 0}, kRed, 1);
     Sprite("square", {0, 0}, kGreen, 0);
