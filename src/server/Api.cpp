@@ -2,6 +2,7 @@
 #include "server/Api.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -90,7 +91,11 @@ struct ScoreServer::Impl {
         http.set_write_timeout(s.writeTimeout, 0);
         http.set_keep_alive_timeout(std::min(5, s.readTimeout));
         http.set_socket_options([this](socket_t sock) {
-            httplib::default_socket_options(sock);
+            // Not the library's SO_REUSEPORT: with it a second server on a port in use would
+            // share that port with the first, each answering some of the requests, instead of
+            // failing to start. SO_REUSEADDR lets a restart bind while old connections linger.
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
             listening = sock;
         });
         Routes();

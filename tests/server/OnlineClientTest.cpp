@@ -220,10 +220,11 @@ TEST_F(OnlineClient, AScoreGoesWithItsRunAndTheServerListsItOnTheScreen) {
 }
 
 TEST_F(OnlineClient, RunsMadeWhileTheServerIsAwayAreSentWhenItIsBack) {
-    const int port = server_support::FreePort();
+    int port = 0;
     KeepBotRun();
     {
-        auto server = StartServer(port);
+        auto server = StartServer();
+        port = server->port();
         auto games = Service(port);
         games->Authenticate(SignInInteractivity::CanPromptAlways, nullptr);
         ASSERT_TRUE(PumpUntil(*games, [&] { return games->signedIn() && games->idle(); }));
