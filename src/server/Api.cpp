@@ -83,7 +83,7 @@ struct ScoreServer::Impl {
             program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
         }
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        verifier = std::make_unique<Verifier>(store, program, s.assets, s.workers > 0 ? s.workers : std::max(1, cores / 2));
+        verifier = std::make_unique<Verifier>(store, program, s.assets, WorkerCount(s));
         const int threads = s.threads > 0 ? s.threads : std::max(8, cores - 1);
         http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
         http.set_payload_max_length(kMaxBody);
