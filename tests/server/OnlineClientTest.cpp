@@ -27,6 +27,7 @@
 #include "engine/platform/Services.h"
 #include "engine/render/CameraDirector.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
 #include "server/ServerSupport.h"
@@ -341,6 +342,35 @@ TEST_F(OnlineClient, AChosenEntryPlaysInTheSameWorldAndTheBoardComesBackWithTheS
     EXPECT_EQ(engine::PlayerPrefs::FilePath(), fs::path(data_) / "prefs.json");
     EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel"), 3);
     EXPECT_EQ(engine::PlayerPrefs::GetInt("isDone1"), 0);
+    for (int i = 0; i < 30; ++i) step();
+
+    // Watched again, and left early: pause, then MAIN MENU.
+    for (int i = 0; i < 1000 && games->entries().empty(); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(games->entries().empty()) << "the board came back with its entries";
+    games->screen()->GetComponent<engine::platform::ServiceScreen>()->Choose(0);
+    for (int i = 0; i < 1000 && !board.watching(); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(board.watching());
+    for (int i = 0; i < 120; ++i) step();
+    auto click = [&](const std::string& path) {
+        engine::GameObject* o = world.FindPath(path);
+        ASSERT_NE(o, nullptr) << path;
+        o->GetComponent<engine::ui::Button>()->Click();
+    };
+    click("PlayerUI/PauseButton");
+    step();
+    click("PauseMenu/PauseUI/MainMenuButton");
+    for (int i = 0; i < 600 && board.watching(); ++i) step();
+    EXPECT_FALSE(board.watching()) << "leaving the replay's level ends it";
+    EXPECT_EQ(board.lastExitMs(), std::nullopt);
+    EXPECT_EQ(world.activeSceneIndex(), 0);
+    EXPECT_NE(games->screen(), nullptr);
+    EXPECT_EQ(engine::PlayerPrefs::FilePath(), fs::path(data_) / "prefs.json");
     for (int i = 0; i < 30; ++i) step();
     const auto after = FilesUnder(data_);
     for (const auto& [name, bytes] : before) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
