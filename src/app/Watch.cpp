@@ -84,15 +84,18 @@ bool WatchedRun::Over(engine::World& w, long long frame) {
 }
 
 BoardWatch::~BoardWatch() {
-    if (service_) service_->onWatch = nullptr;
-    // The window closed during a replay: the viewer's save and services are put back as they were.
     if (run_) End(nullptr);
 }
 
 void BoardWatch::ListenTo(engine::platform::OnlineGamesService& service) {
-    if (service_ && service_ != &service) service_->onWatch = nullptr;
-    service_ = &service;
-    service.onWatch = [this](const std::string& document) { Request(document, service_->boardId()); };
+    service.onWatch = [this, &service](const std::string& document) { Request(document, service.boardId()); };
+}
+
+void BoardWatch::Stop() {
+    // The window closed during a replay: the viewer's save and services are put back as they were.
+    if (run_) End(nullptr);
+    pending_.reset();
+    if (auto* online = engine::platform::OnlineGames()) online->onWatch = nullptr;
 }
 
 bool BoardWatch::Request(const std::string& document, std::string boardId) {

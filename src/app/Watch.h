@@ -55,9 +55,12 @@ private:
 // A run chosen on the online leaderboard screen, played in the running window.
 class BoardWatch {
 public:
+    // A replay still playing ends: the viewer's save and services come back.
     ~BoardWatch();
-    // Choosing an entry of SERVICE's screen asks for its run here.
+    // Choosing an entry of SERVICE's screen asks for its run here, until Stop.
     void ListenTo(engine::platform::OnlineGamesService& service);
+    // Ends a replay still playing, and the running online service asks here no more.
+    void Stop();
     // Starts between the next two frames; false, with an error line, when it cannot be played.
     bool Request(const std::string& document, std::string boardId);
     bool watching() const { return run_.has_value(); }
@@ -72,7 +75,6 @@ public:
 private:
     void End(engine::World* w);
 
-    engine::platform::OnlineGamesService* service_ = nullptr;
     std::optional<WatchedRun> pending_, run_;
     std::string boardId_;
     std::optional<std::int64_t> lastExitMs_;

@@ -237,6 +237,7 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     };
 
     const int status = engine::sdl::RunWindowed(window);
+    board.Stop();
     engine::ui::Button::clicked = nullptr;
     if (listener >= 0) engine::log::RemoveListener(listener);
     if (args.record) {

@@ -377,6 +377,8 @@ TEST_F(OnlineClient, AChosenEntryPlaysInTheSameWorldAndTheBoardComesBackWithTheS
     for (const auto& [name, bytes] : after) EXPECT_TRUE(before.count(name)) << name << " is new";
 
     world.hooks = {};
+    board.Stop();
+    EXPECT_FALSE(games->onWatch) << "the service no longer calls into the board";
     engine::platform::StopServices();
     engine::PlayerPrefs::OpenInMemory();
     engine::Time::timeScale = 1;
