@@ -4,9 +4,6 @@
 // Beside it, the same replay in this process (what the replay itself costs) and a child given
 // a run of another version, refused before any level loads (what starting a child costs).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,8 +14,7 @@
 #include "BenchSupport.h"
 #include "app/Verify.h"
 #include "engine/io/Json.h"
-
-extern char** environ;
+#include "server/Verifier.h"
 
 namespace {
 
@@ -43,53 +39,9 @@ const std::string& Run(int level) {
     return doc;
 }
 
-struct Child {
-    double cpu = 0;  // user and system seconds
-    bool verified = false;
-};
-
 // `schildwacht-scores --verify -` as the server's workers start it.
-Child VerifyInChild(const std::string& document) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return {};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    const std::string program = Beside("schildwacht-scores").string();
-    std::string verify = "--verify", dash = "-", assetsFlag = "--assets", assets = kAssets;
-    std::string p = program;
-    char* argv[] = {p.data(), verify.data(), dash.data(), assetsFlag.data(), assets.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    if (rc != 0) {
-        close(in[1]);
-        close(out[0]);
-        return {};
-    }
-    for (size_t done = 0; done < document.size();) {
-        const ssize_t n = write(in[1], document.data() + done, document.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    close(in[1]);
-    std::string answer;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    rusage u{};
-    wait4(pid, &status, 0, &u);
-    Child c;
-    c.cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-    c.verified = WIFEXITED(status) && WEXITSTATUS(status) == 0 && answer.rfind("verified ", 0) == 0;
-    return c;
+scores::Outcome VerifyInChild(const std::string& document) {
+    return scores::VerifyInChild(Beside("schildwacht-scores").string(), kAssets, document);
 }
 
 double GameSeconds(const std::string& doc) {
@@ -104,9 +56,9 @@ void BM_VerifyInAChild(benchmark::State& state) {
     bool verified = true;
     for (auto _ : state) {
         const auto w0 = std::chrono::steady_clock::now();
-        const Child c = VerifyInChild(doc);
+        const scores::Outcome c = VerifyInChild(doc);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
-        cpu += c.cpu;
+        cpu += c.cpuSeconds;
         verified = verified && c.verified;
     }
     cpu /= static_cast<double>(state.iterations());
@@ -145,7 +97,7 @@ void BM_VerifierStartUp(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         const auto w0 = std::chrono::steady_clock::now();
-        cpu += VerifyInChild(doc).cpu;
+        cpu += VerifyInChild(doc).cpuSeconds;
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
     }
     state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations()) * 1e3;

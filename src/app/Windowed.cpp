@@ -5,7 +5,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 #include "app/Actions.h"
@@ -13,6 +12,7 @@
 #include "app/RunDocument.h"
 #include "app/Script.h"
 #include "app/Trace.h"
+#include "app/Watch.h"
 #include "app/autopilot/Autopilot.h"
 #include "app/autopilot/TouchFingers.h"
 #include "backend/sdl/SdlApp.h"
@@ -22,7 +22,6 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/OnlineGamesService.h"
-#include "engine/platform/OpenUrl.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Services.h"
 #include "engine/render/Camera.h"
@@ -54,23 +53,6 @@ engine::Vec2 StickReading(engine::World& w) {
     engine::GameObject* o = w.FindPath("PlayerUI/Joystick");
     auto* stick = o ? o->GetComponent<engine::ui::Joystick>() : nullptr;
     return stick && o->activeInHierarchy() ? stick->Direction() : engine::Vec2{};
-}
-
-// A listed run chosen on the online leaderboard screen: played by a second window of the game,
-// which keeps nothing, while this one waits where it was.
-void WatchInAnotherWindow(const std::string& document, const std::string& assetRoot) {
-    static int watched = 0;
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("schildwacht-watch-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(++watched) + ".json");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << document;
-    out.close();
-    if (!out) {
-        engine::log::Error("Cannot write the replay to watch to " + file.string());
-        return;
-    }
-    engine::platform::SpawnDetached({"/proc/self/exe", "--watch", file.string(), "--assets", assetRoot});
 }
 
 // The level's time once its exit stored it, to the millisecond as the leaderboards take it.
@@ -158,21 +140,21 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
 
     // --watch: the run's level at its difficulty, as a fresh install would play it, with the
     // run's inputs; preferences in memory, so the viewer's save is never touched.
-    std::optional<RunDocument> watchedRun;
-    Script watched;
+    std::optional<WatchedRun> watchedRun;
     if (args.watch) {
         try {
-            watchedRun = ParseRunDocument(engine::ParseJson(engine::ReadDataFile(*args.watch), *args.watch));
-            watched = ParseScript(watchedRun->inputs, *args.watch + ": inputs");
+            watchedRun = WatchedRun::Parse(engine::ReadDataFile(*args.watch), *args.watch);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "schildwacht: %s\n", e.what());
             return 1;
         }
-        window.sceneIndex = watchedRun->level;
-        window.difficulty = watchedRun->difficulty;
+        window.sceneIndex = watchedRun->level();
+        window.difficulty = watchedRun->difficulty();
         window.keepNothing = true;
-        window.title = "Schildwacht - replay of level " + std::to_string(watchedRun->level);
+        window.title = "Schildwacht - replay of level " + std::to_string(watchedRun->level());
     }
+    // A run chosen on the online board plays in this window; the board comes back after it.
+    BoardWatch board;
     long long frame = 0;
     auto now = [&] { return static_cast<double>(frame) * kFrameTime; };
 
@@ -200,6 +182,7 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     // to both.
     engine::Vec2 stickBefore{};
     auto record = [&](json action, Action input) {
+        if (board.watching()) return;  // the watched run's, not the player's
         if (level && !levelDone) level->Add(input, frame);
         if (!args.record) return;
         action["at"] = static_cast<double>(frame - 1) * kFrameTime;
@@ -217,6 +200,10 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     // as it was played.
     auto beginLevel = [&](int index) {
         if (args.watch) return;
+        if (board.watching()) {
+            level.reset();
+            return;
+        }
         if (level && !levelDone && level->level() == index) return;
         level.reset();
         levelDone = false;
@@ -247,34 +234,15 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
         beginLevel(index);
         if (!hooked) {
             hooked = true;
-            if (auto* online = engine::platform::OnlineGames())
-                online->onWatch = [assetRoot](const std::string& doc) { WatchInAnotherWindow(doc, assetRoot); };
+            if (auto* online = engine::platform::OnlineGames()) board.ListenTo(*online);
         }
     };
-    std::size_t nextWatched = 0;
-    std::vector<std::string> heldKeys;
     window.beforeInput = [&](engine::World& w) {
         world = &w;
         ++frame;
         stickBefore = StickReading(w);
-        // The watched run's inputs, at their frames (a key is down for one frame, as the
-        // verifier plays it).
-        for (const std::string& k : heldKeys) engine::Input::SetKey(k, false);
-        heldKeys.clear();
-        const double start = static_cast<double>(frame - 1) * kFrameTime;
-        for (; nextWatched < watched.actions.size() && watched.actions[nextWatched].at <= start + 1e-9; ++nextWatched) {
-            const Action& a = watched.actions[nextWatched];
-            try {
-                if (a.kind == Action::Kind::Key) {
-                    engine::Input::SetKey(a.target, true);
-                    heldKeys.push_back(a.target);
-                } else {
-                    ApplyAction(w, a);
-                }
-            } catch (const std::exception& e) {
-                engine::log::Error(std::string("replay: ") + e.what());
-            }
-        }
+        if (watchedRun) watchedRun->ApplyInputs(w, frame);
+        board.Inputs(w, frame);
         if (!bot) return;
         for (const Action& a : bot->Decide(w, static_cast<double>(frame - 1) * kFrameTime, static_cast<float>(kFrameTime))) {
             try {
@@ -303,7 +271,6 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     };
     long long bucket = 0;
     double backInMenuAt = -1;
-    double exitAt = -1;
     // Told after every world frame, where the headless runner writes its watches.
     window.finished = [&] {
         if (const long long b = static_cast<long long>(std::floor(now() / kEvery + 1e-9)); b > bucket) {
@@ -312,13 +279,8 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
         }
         if (world) keepLevelIfFinished(*world);
         if (frames >= 0 && frame >= frames) return true;
-        if (watchedRun && world) {
-            // A moment at the exit, then the replay is over; so it is when the run leaves its level
-            // or runs past the ten minutes a run may take.
-            if (exitAt < 0 && ExitTime(*world, watchedRun->level)) exitAt = now();
-            if (exitAt >= 0 && now() - exitAt >= 2) return true;
-            if (world->activeSceneIndex() != watchedRun->level || now() > 660) return true;
-        }
+        if (watchedRun && world && watchedRun->Over(*world, frame)) return true;
+        if (world) board.Between(*world, frame);
         if (!bot) return false;
         // As the headless runner: the level is over when its exit loads another scene, or when
         // the bot finds an exit that loads none.
@@ -335,6 +297,7 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
     };
 
     const int status = engine::sdl::RunWindowed(window);
+    board.Stop();
     engine::ui::Button::clicked = nullptr;
     if (listener >= 0) engine::log::RemoveListener(listener);
     if (args.record) {

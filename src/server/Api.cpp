@@ -2,6 +2,7 @@
 #include "server/Api.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -82,8 +83,7 @@ struct ScoreServer::Impl {
             program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
         }
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        verifier = std::make_unique<Verifier>(store, program, s.assets, s.workers > 0 ? s.workers : std::max(1, cores / 2),
-                                              WebVerifier{s.webVerifier, s.node});
+        verifier = std::make_unique<Verifier>(store, program, s.assets, WorkerCount(s), WebVerifier{s.webVerifier, s.node});
         const int threads = s.threads > 0 ? s.threads : std::max(8, cores - 1);
         http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
         http.set_payload_max_length(kMaxBody);
@@ -91,7 +91,11 @@ struct ScoreServer::Impl {
         http.set_write_timeout(s.writeTimeout, 0);
         http.set_keep_alive_timeout(std::min(5, s.readTimeout));
         http.set_socket_options([this](socket_t sock) {
-            httplib::default_socket_options(sock);
+            // Not the library's SO_REUSEPORT: with it a second server on a port in use would
+            // share that port with the first, each answering some of the requests, instead of
+            // failing to start. SO_REUSEADDR lets a restart bind while old connections linger.
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
             listening = sock;
         });
         Routes();

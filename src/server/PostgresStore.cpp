@@ -4,7 +4,9 @@
 // the run is pending for the others.
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -20,9 +22,13 @@ std::int64_t Now() {
 
 std::string Q(const char* text) { return ForDialect(text, Dialect::Postgres); }
 
+// At most `limit` connections, shared by the HTTP threads and the workers: a server with
+// hundreds of HTTP threads would otherwise open a connection for each busy one and run into
+// the server's max_connections (100 by default, for every process on the database). A request
+// that finds them all busy waits for one to be returned.
 class Connections {
 public:
-    explicit Connections(std::string url) : url_(std::move(url)) {}
+    Connections(std::string url, int limit) : url_(std::move(url)), limit_(std::max(1, limit)) {}
 
     class Lease {
     public:
@@ -30,7 +36,7 @@ public:
         Lease(Lease&& o) noexcept : pool_(o.pool_), c_(std::move(o.c_)) {}
         Lease(const Lease&) = delete;
         ~Lease() {
-            if (c_ && c_->is_open()) pool_.Return(std::move(c_));
+            if (c_) pool_.Return(std::move(c_));
         }
         pqxx::connection& operator*() { return *c_; }
 
@@ -41,27 +47,43 @@ public:
 
     Lease Take() {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            const bool got = returned_.wait_for(lock, kWait, [&] { return !free_.empty() || open_ < limit_; });
+            if (!got)
+                throw StoreError("postgresql: all " + std::to_string(limit_) + " connections stayed busy for " +
+                                 std::to_string(kWait.count()) + " s");
             if (!free_.empty()) {
                 auto c = std::move(free_.back());
                 free_.pop_back();
                 return Lease(*this, std::move(c));
             }
+            ++open_;
         }
         try {
             return Lease(*this, std::make_unique<pqxx::connection>(url_));
         } catch (const std::exception& e) {
+            Return(nullptr);
             throw StoreError(std::string("postgresql: ") + e.what());
         }
     }
 
 private:
+    static constexpr std::chrono::seconds kWait{10};
+
+    // A broken connection (or none, when connecting failed) frees its place for a new one.
     void Return(std::unique_ptr<pqxx::connection> c) {
-        std::lock_guard lock(mutex_);
-        if (free_.size() < 32) free_.push_back(std::move(c));
+        {
+            std::lock_guard lock(mutex_);
+            if (c && c->is_open()) free_.push_back(std::move(c));
+            else --open_;
+        }
+        returned_.notify_one();
     }
     std::string url_;
+    const int limit_;
+    int open_ = 0;  // made and not broken: in free_ or leased
     std::mutex mutex_;
+    std::condition_variable returned_;
     std::vector<std::unique_ptr<pqxx::connection>> free_;
 };
 
@@ -90,7 +112,7 @@ auto InWork(Connections& pool, F&& f) {
 
 class PostgresStore final : public Store {
 public:
-    explicit PostgresStore(const std::string& url) : pool_(url) { Migrate(); }
+    PostgresStore(const std::string& url, int connections) : pool_(url, connections) { Migrate(); }
 
     bool Healthy() override {
         try {
@@ -236,6 +258,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Store> OpenPostgresStore(const std::string& url) { return std::make_unique<PostgresStore>(url); }
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections) {
+    return std::make_unique<PostgresStore>(url, connections);
+}
 
 }  // namespace scores

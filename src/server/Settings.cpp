@@ -1,7 +1,9 @@
 #include "server/Settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <thread>
 
 namespace scores {
 namespace {
@@ -45,6 +47,7 @@ Settings ParseSettings(int argc, const char* const* argv) {
         else if (f == "--write-timeout") s.writeTimeout = Integer(f, Need(i, argc, argv), 1, 3600);
         else if (f == "--threads") s.threads = Integer(f, Need(i, argc, argv), 1, 1024);
         else if (f == "--workers") s.workers = Integer(f, Need(i, argc, argv), 1, 256);
+        else if (f == "--db-connections") s.dbConnections = Integer(f, Need(i, argc, argv), 2, 10000);
         else if (f == "--assets") s.assets = Need(i, argc, argv);
         else if (f == "--verifier") s.verifier = Need(i, argc, argv);
         else if (f == "--web-verifier") s.webVerifier = Need(i, argc, argv);
@@ -53,14 +56,25 @@ Settings ParseSettings(int argc, const char* const* argv) {
         else throw std::invalid_argument("unknown argument '" + f + "'");
     }
     if (s.db.empty()) s.db = DefaultDatabase();
+    if (s.dbConnections > 0 && s.dbConnections <= WorkerCount(s))
+        throw std::invalid_argument("--db-connections " + std::to_string(s.dbConnections) + " leaves none beside the " +
+                                    std::to_string(WorkerCount(s)) +
+                                    " verification workers (each holds one while it verifies): give more, or fewer --workers");
     return s;
 }
+
+int WorkerCount(const Settings& s) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return s.workers > 0 ? s.workers : std::max(1, cores / 2);
+}
+
+int ConnectionCount(const Settings& s) { return s.dbConnections > 0 ? s.dbConnections : WorkerCount(s) + 16; }
 
 const char* ServerUsage() {
     return "usage: schildwacht-scores [--db sqlite:PATH | --db postgresql://...] [--listen ADDRESS] [--port PORT]\n"
            "                          [--allow-origin ORIGIN]... [--runs-per-minute N] [--players-per-hour N]\n"
-           "                          [--read-timeout S] [--write-timeout S] [--threads N] [--workers N] [--assets DIR]\n"
-           "                          [--web-verifier SCRIPT.js [--node PROGRAM]]\n"
+           "                          [--read-timeout S] [--write-timeout S] [--threads N] [--workers N]\n"
+           "                          [--db-connections N] [--assets DIR] [--web-verifier SCRIPT.js [--node PROGRAM]]\n"
            "       schildwacht-scores --verify FILE|-   replay one run document: \"verified T\" or \"rejected REASON\"\n"
            "\n"
            "  --db                 the store (default sqlite:$XDG_DATA_HOME/schildwacht-scores/scores.db)\n"
@@ -73,6 +87,7 @@ const char* ServerUsage() {
            "  --write-timeout S    seconds a client may take to read an answer (default 5)\n"
            "  --threads N          HTTP threads (default max(8, cores - 1))\n"
            "  --workers N          verification workers (default max(1, cores / 2))\n"
+           "  --db-connections N   PostgreSQL connections this process keeps at most (default workers + 16)\n"
            "  --assets DIR         the game's assets folder (default: found beside the program)\n"
            "  --web-verifier JS    the web build's schildwacht-headless.js: runs the web build recorded are\n"
            "                       replayed by it under node (without it they are refused)\n"

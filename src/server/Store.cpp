@@ -3,15 +3,15 @@
 namespace scores {
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
-std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections);
 
-std::unique_ptr<Store> OpenStore(const std::string& url) {
+std::unique_ptr<Store> OpenStore(const std::string& url, int connections) {
     if (url.rfind("sqlite:", 0) == 0) {
         const std::string path = url.substr(7);
         if (path.empty()) throw StoreError("--db sqlite:PATH needs a path");
         return OpenSqliteStore(path);
     }
-    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) return OpenPostgresStore(url);
+    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) return OpenPostgresStore(url, connections);
     throw StoreError("--db must be sqlite:PATH or postgresql://...");
 }
 

@@ -75,8 +75,8 @@ public:
 };
 
 // "sqlite:PATH" or "postgresql://..." (also "postgres://..."). Creates or migrates the schema.
-// Throws StoreError with the reason.
-std::unique_ptr<Store> OpenStore(const std::string& url);
+// PostgreSQL keeps at most CONNECTIONS open. Throws StoreError with the reason.
+std::unique_ptr<Store> OpenStore(const std::string& url, int connections = 16);
 
 // The name rules: 3 to 16 letters, digits, spaces, '-' or '_', not starting or ending with a
 // space. Returns the reason when the name breaks them.

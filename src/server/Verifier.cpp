@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,18 +91,21 @@ Outcome RunVerifierChild(std::vector<std::string> args, const std::string& input
     close(out[0]);
     if (timedOut) kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    if (timedOut) return {false, "more than 5 s of CPU to replay"};
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    if (timedOut) return {false, "more than 5 s of CPU to replay", cpu};
     if (WIFSIGNALED(status)) {
-        if (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) return {false, "more than 5 s of CPU to replay"};
-        return {false, "the replay failed (signal " + std::to_string(WTERMSIG(status)) + ")"};
+        if (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) return {false, "more than 5 s of CPU to replay", cpu};
+        return {false, "the replay failed (signal " + std::to_string(WTERMSIG(status)) + ")", cpu};
     }
     const size_t eol = answer.find('\n');
     const std::string line = answer.substr(0, eol);
-    if (line.rfind("verified ", 0) == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, {}};
-    if (line.rfind("rejected ", 0) == 0) return {false, line.substr(9)};
-    return {false, "the replay failed"};
+    if (line.rfind("verified ", 0) == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, {}, cpu};
+    if (line.rfind("rejected ", 0) == 0) return {false, line.substr(9), cpu};
+    return {false, "the replay failed", cpu};
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace scores {
 struct Outcome {
     bool verified = false;
     std::string reason;
+    double cpuSeconds = 0;  // the child's, user and system (what the benchmarks judge)
 };
 
 // Runs `program --verify -` with the document; its one line decides.

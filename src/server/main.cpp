@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
             settings.webVerifier = std::filesystem::absolute(settings.webVerifier, ec).string();
         }
         std::signal(SIGPIPE, SIG_IGN);
-        auto store = scores::OpenStore(settings.db);
+        auto store = scores::OpenStore(settings.db, scores::ConnectionCount(settings));
         scores::ScoreServer server(settings, *store);
         const int port = server.Bind();
         std::printf("schildwacht-scores: listening on http://%s:%d\n", settings.listen.c_str(), port);

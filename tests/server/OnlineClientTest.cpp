@@ -10,16 +10,26 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <thread>
 
+#include "app/Watch.h"
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/platform/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/OnlineGamesService.h"
+#include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/ServiceScreen.h"
+#include "engine/platform/Services.h"
+#include "engine/render/CameraDirector.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "server/ServerSupport.h"
 #include "support/RunBinary.h"
 
@@ -211,10 +221,11 @@ TEST_F(OnlineClient, AScoreGoesWithItsRunAndTheServerListsItOnTheScreen) {
 }
 
 TEST_F(OnlineClient, RunsMadeWhileTheServerIsAwayAreSentWhenItIsBack) {
-    const int port = server_support::FreePort();
+    int port = 0;
     KeepBotRun();
     {
-        auto server = StartServer(port);
+        auto server = StartServer();
+        port = server->port();
         auto games = Service(port);
         games->Authenticate(SignInInteractivity::CanPromptAlways, nullptr);
         ASSERT_TRUE(PumpUntil(*games, [&] { return games->signedIn() && games->idle(); }));
@@ -239,6 +250,138 @@ TEST_F(OnlineClient, RunsMadeWhileTheServerIsAwayAreSentWhenItIsBack) {
     const json verdict = Verdict(port);
     ASSERT_TRUE(verdict.is_object());
     EXPECT_EQ(verdict["status"], "verified") << verdict;
+}
+
+// Every file under DIR, by its path there, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = ReadFile(e.path().string());
+    return files;
+}
+
+// The board's entry chosen in the main menu plays its run in the same world, on preferences and
+// services of its own, to the exit at the run's time; then the menu and the board are back, and
+// every file of the viewer's data folder is as it was, byte for byte.
+TEST_F(OnlineClient, AChosenEntryPlaysInTheSameWorldAndTheBoardComesBackWithTheSaveUntouched) {
+    auto server = StartServer();
+    KeepBotRun();
+    const long long ms = BotRun()["timeMs"];
+    fs::create_directories(data_);
+    std::ofstream(data_ + "/prefs.json")
+        << R"({"version": 1, "ints": {"CurrentLevel": 3, "Difficulty": 2, "DifficultySet": 1}, "floats": {}})";
+    engine::PlayerPrefs::Open(data_);
+    const std::string assets = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets";
+    engine::platform::ServiceOptions options;
+    options.assetRoot = assets;
+    engine::platform::StartServices(options);
+    auto owned = Service(server->port());
+    OnlineGamesService* games = owned.get();
+    engine::platform::SetGamesService(std::move(owned));
+
+    // The bot's run goes up as the proof of the viewer's score and is listed.
+    games->Authenticate(SignInInteractivity::CanPromptAlways, nullptr);
+    games->ReportScore(ms, kBoard1, nullptr);
+    ASSERT_TRUE(PumpUntil(*games, [&] { return games->queuedRuns() == 0 && games->idle(); }));
+    ASSERT_EQ(Verdict(server->port())["status"], "verified");
+
+    engine::Input::Reset();
+    engine::World world(assets);
+    engine::ui::UISystem ui;
+    engine::NullRenderer renderer({1280, 720});
+    app::BoardWatch board;
+    board.ListenTo(*games);
+    long long frame = 0;
+    world.hooks.input = [&] {
+        board.Inputs(world, frame);
+        ui.ProcessInput(world, renderer);
+    };
+    world.hooks.cameras = [&] { engine::CameraDirector::UpdateAll(world); };
+    world.hooks.endOfFrame = [] { engine::Input::BeginFrame(); };
+    // As the window's loop steps it: a frame, then what comes between two frames.
+    auto step = [&] {
+        ++frame;
+        world.Frame(1.0f / 60.0f);
+        board.Between(world, frame);
+    };
+    world.LoadBuildList();
+    world.LoadSceneNow(0);
+    for (int i = 0; i < 90; ++i) step();
+    const auto before = FilesUnder(data_);
+    ASSERT_TRUE(before.count("prefs.json"));
+
+    games->ShowLeaderboardUI(kBoard1, engine::platform::LeaderboardTimeSpan::AllTime);
+    for (int i = 0; i < 1000 && games->entries().empty(); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(games->entries().empty());
+    games->screen()->GetComponent<engine::platform::ServiceScreen>()->Choose(0);
+    for (int i = 0; i < 1000 && !board.watching(); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(board.watching()) << testing::PrintToString(lines_);
+    EXPECT_EQ(world.activeSceneIndex(), 1);
+    EXPECT_TRUE(engine::PlayerPrefs::FilePath().empty()) << "the replay plays on preferences in memory";
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("Difficulty"), BotRun()["difficulty"].get<int>());
+    EXPECT_EQ(engine::platform::OnlineGames(), nullptr) << "the replay posts nothing";
+    bool storedInMemory = false;
+    for (int i = 0; i < 60 * 700 && board.watching(); ++i) {
+        step();
+        storedInMemory = storedInMemory || engine::PlayerPrefs::GetInt("isDone1") == 1;
+    }
+    ASSERT_FALSE(board.watching());
+    EXPECT_TRUE(storedInMemory) << "the replay's exit stored its level as done, in its own preferences";
+    EXPECT_EQ(board.lastExitMs(), std::optional<std::int64_t>(ms)) << "the replay reached the exit at the run's time";
+
+    // Back in the main menu with the board open, on the viewer's own save and services.
+    EXPECT_EQ(world.activeSceneIndex(), 0);
+    EXPECT_NE(games->screen(), nullptr);
+    EXPECT_EQ(engine::platform::OnlineGames(), games);
+    EXPECT_EQ(engine::PlayerPrefs::FilePath(), fs::path(data_) / "prefs.json");
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("CurrentLevel"), 3);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("isDone1"), 0);
+    for (int i = 0; i < 30; ++i) step();
+
+    // Watched again, and left early: pause, then MAIN MENU.
+    for (int i = 0; i < 1000 && games->entries().empty(); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(games->entries().empty()) << "the board came back with its entries";
+    games->screen()->GetComponent<engine::platform::ServiceScreen>()->Choose(0);
+    for (int i = 0; i < 1000 && !board.watching(); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(board.watching());
+    for (int i = 0; i < 120; ++i) step();
+    auto click = [&](const std::string& path) {
+        engine::GameObject* o = world.FindPath(path);
+        ASSERT_NE(o, nullptr) << path;
+        o->GetComponent<engine::ui::Button>()->Click();
+    };
+    click("PlayerUI/PauseButton");
+    step();
+    click("PauseMenu/PauseUI/MainMenuButton");
+    for (int i = 0; i < 600 && board.watching(); ++i) step();
+    EXPECT_FALSE(board.watching()) << "leaving the replay's level ends it";
+    EXPECT_EQ(board.lastExitMs(), std::nullopt);
+    EXPECT_EQ(world.activeSceneIndex(), 0);
+    EXPECT_NE(games->screen(), nullptr);
+    EXPECT_EQ(engine::PlayerPrefs::FilePath(), fs::path(data_) / "prefs.json");
+    for (int i = 0; i < 30; ++i) step();
+    const auto after = FilesUnder(data_);
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
+    for (const auto& [name, bytes] : after) EXPECT_TRUE(before.count(name)) << name << " is new";
+
+    world.hooks = {};
+    board.Stop();
+    EXPECT_FALSE(games->onWatch) << "the service no longer calls into the board";
+    engine::platform::StopServices();
+    engine::PlayerPrefs::OpenInMemory();
+    engine::Time::timeScale = 1;
 }
 
 // The window's offscreen driver (its GL stack loads with dlopen, which a sanitizer build's leak

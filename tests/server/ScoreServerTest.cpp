@@ -28,18 +28,6 @@ using testing_support::ReadFile;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Bot players on loopback: each registers, then posts a run (every fourth with its time
 // lowered by 1 ms, so it must end rejected) and reads boards and its run until the run is
 // settled, then posts the next. Every board read checks that no run is listed twice, no
@@ -330,9 +318,6 @@ TEST_P(ScoreServer, EveryEndpointFromRegistrationToTheBoard) {
         ASSERT_FALSE(r.is_null());
         EXPECT_EQ(r["status"], "rejected");
         const std::string why = r["reason"];
-        // Under the sanitizers a replay runs some twenty times slower, and one that never
-        // reaches the exit plays its ten minutes past the 5 s of CPU it is allowed.
-        if (kSanitized && why == "more than 5 s of CPU to replay") continue;
         EXPECT_EQ(why.rfind(reason, 0), 0u) << r;
     }
     ASSERT_EQ(api.Settled(byOther)["status"], "verified");

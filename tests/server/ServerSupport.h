@@ -2,6 +2,8 @@
 // What the server tests start: a throw-away PostgreSQL 15 cluster on 127.0.0.1, the server
 // as its own process, and the bot's run of level 1 to post.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -97,36 +99,69 @@ private:
 // verification lines) goes to a file.
 class ServerProcess {
 public:
-    // port 0: a free one.
+    // port 0: a free one. The server itself asks for any free port and prints the one it got:
+    // a port chosen here and bound there could be taken by a test beside this one in between.
+    // Returns once the server listens, or has failed to.
     ServerProcess(const std::string& db, std::vector<std::string> extra, const std::string& logFile, int port = 0) {
-        port_ = port ? port : FreePort();
-        std::vector<std::string> args = {SCHILDWACHT_SCORES, "--db", db, "--port", std::to_string(port_), "--assets",
+        std::vector<std::string> args = {SCHILDWACHT_SCORES, "--db", db, "--port", std::to_string(port), "--assets",
                                           std::string(SCHILDWACHT_SOURCE_DIR) + "/assets"};
         args.insert(args.end(), extra.begin(), extra.end());
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             freopen(logFile.c_str(), "a", stderr);
-            freopen("/dev/null", "w", stdout);
+            dup2(out[1], STDOUT_FILENO);
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
         }
+        close(out[1]);
+        out_ = out[0];
+        port_ = ListeningPort();
     }
     ~ServerProcess() { Stop(SIGTERM); }
     void Stop(int signal) {
-        if (pid_ <= 0) return;
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
+        if (pid_ > 0) {
+            kill(pid_, signal);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+        if (out_ >= 0) close(out_);
+        out_ = -1;
     }
+    // 0 when the server did not start listening (its log says why).
     int port() const { return port_; }
 
 private:
+    // The port of the server's "listening on http://ADDRESS:PORT" line; 0 when it ends first, or
+    // has not said it within 30 s.
+    int ListeningPort() {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (text.find('\n') == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return 0;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            char buf[256];
+            const ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) return 0;
+            text.append(buf, static_cast<size_t>(n));
+        }
+        const std::string line = text.substr(0, text.find('\n'));
+        const size_t colon = line.rfind(':');
+        if (line.find("listening on http://") == std::string::npos || colon == std::string::npos) return 0;
+        return std::atoi(line.c_str() + colon + 1);
+    }
+
     pid_t pid_ = -1;
     int port_ = 0;
+    int out_ = -1;
 };
 
 }  // namespace server_support

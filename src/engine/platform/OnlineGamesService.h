@@ -54,6 +54,8 @@ public:
 
     // A listed run's document, fetched when an entry of the screen is chosen: the app plays it.
     std::function<void(const std::string& document)> onWatch;
+    // The leaderboard of the screen opened last.
+    const std::string& boardId() const { return boardId_; }
 
     struct Entry {
         int rank = 0;

@@ -44,6 +44,11 @@ Store& store() {
     return s;
 }
 
+std::optional<Store>& setAside() {
+    static std::optional<Store> s;
+    return s;
+}
+
 // The double whose JSON text is shortest while still reading back as exactly this float:
 // a stored 0.1f shows as 0.1 in the file, not as 0.10000000149011612.
 double ToJsonNumber(float f) {
@@ -213,6 +218,18 @@ void PlayerPrefs::OpenInMemory() {
     s.others = nlohmann::ordered_json::object();
     s.file.clear();
     s.persist = false;
+}
+
+void PlayerPrefs::SetAside() {
+    if (setAside()) return;
+    setAside() = std::move(store());
+    store() = Store{};
+}
+
+void PlayerPrefs::TakeBack() {
+    if (!setAside()) return;
+    store() = std::move(*setAside());
+    setAside().reset();
 }
 
 int PlayerPrefs::GetInt(const std::string& key) {

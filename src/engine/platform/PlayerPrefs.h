@@ -21,6 +21,11 @@ public:
     static void Open(const std::filesystem::path& dir);
     // An empty store with no file behind it. The store is like this before any Open.
     static void OpenInMemory();
+    // A watched run plays on an empty store in memory while the open one waits, file and values
+    // as they were; TakeBack puts it back without reading or writing the file. A second SetAside
+    // before TakeBack does nothing.
+    static void SetAside();
+    static void TakeBack();
 
     static int GetInt(const std::string& key);      // 0 when absent or stored as float
     static float GetFloat(const std::string& key);  // 0.0 when absent or stored as int

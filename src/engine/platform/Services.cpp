@@ -1,5 +1,7 @@
 #include "engine/platform/Services.h"
 
+#include <optional>
+
 #include "engine/World.h"
 #include "engine/platform/LocalAdService.h"
 #include "engine/platform/LocalGamesService.h"
@@ -15,10 +17,16 @@ struct Running {
     ServiceConfig config;
     std::unique_ptr<GamesService> games;
     std::unique_ptr<AdService> ads;
+    bool activeSocial = false;  // set aside while it was the active social service
 };
 
 Running& running() {
     static Running r;
+    return r;
+}
+
+std::optional<Running>& setAside() {
+    static std::optional<Running> r;
     return r;
 }
 
@@ -58,6 +66,30 @@ void StopServices() {
     r.config = {};
     r.options = {};
     r.started = false;
+}
+
+void SetServicesAside() {
+    if (setAside()) return;
+    Running& r = running();
+    ServiceOptions inMemory;
+    inMemory.assetRoot = r.options.assetRoot;
+    inMemory.offline = r.options.offline;
+    const bool active = r.games && ActiveSocial() == r.games.get();
+    if (active) SetActiveSocial(nullptr);
+    setAside() = std::move(r);
+    setAside()->activeSocial = active;
+    r = Running{};
+    StartServices(inMemory);
+}
+
+void TakeServicesBack() {
+    if (!setAside()) return;
+    StopServices();
+    running() = std::move(*setAside());
+    setAside().reset();
+    Running& r = running();
+    if (r.activeSocial && r.games) SetActiveSocial(r.games.get());
+    r.activeSocial = false;
 }
 
 GamesService& Games() {

@@ -38,6 +38,11 @@ struct ServiceOptions {
 void StartServices(const ServiceOptions& options);
 // Drops the services; the next use starts in-memory local ones on the current world's assets.
 void StopServices();
+// A watched run's services: the running ones wait, with their requests, queues and files, while
+// in-memory local ones on the same assets take their place; TakeServicesBack ends that. A
+// second SetServicesAside before it does nothing.
+void SetServicesAside();
+void TakeServicesBack();
 
 GamesService& Games();
 AdService& Ads();
