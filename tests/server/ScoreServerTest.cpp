@@ -68,9 +68,16 @@ private:
         std::lock_guard lock(mutex_);
         if (faults.size() < 20) faults.push_back(f);
     }
-    bool Running() const {
-        return !stop_ && std::chrono::steady_clock::now() - begin_ < std::chrono::duration<double>(seconds_);
+    // For its seconds, and on a slow machine (two cores under a sanitizer) on until a first run
+    // is in, or two minutes have gone: a load that posted nothing has shown nothing.
+    bool Running() {
+        if (stop_) return false;
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
+        if (t < seconds_) return true;
+        std::lock_guard lock(mutex_);
+        return accepted.empty() && t < kLongest;
     }
+    static constexpr double kLongest = 120;
 
     void Client(int c) {
         Api api(port_);
@@ -538,7 +545,8 @@ TEST_P(ScoreServer, NothingIsLostToAKillAndPendingRunsAreVerifiedAfterTheRestart
         Load load(server->port(), 8, 120, true);
         load.Start();
         // Killed once runs have been verified and others are still waiting.
-        for (int i = 0; i < 600 && load.verifiedSeen.size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Up to the load's two minutes: under a sanitizer on two cores a replay takes seconds.
+        for (int i = 0; i < 2400 && load.verifiedSeen.size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         server->Stop(SIGKILL);
         load.Stop();
         load.Join();
