@@ -186,6 +186,8 @@ void PhysicsWorld::Step(float dt) {
     for (Rigidbody2D* rb : bodies_) rb->BeforeStep(dt);
     NoteBullets();
     b2_.Step(dt, kVelocityIterations, kPositionIterations);
+    bulletsTouchingNext_.clear();
+    FlyBullets(dt);
     MeetBullets();
     rebuiltTouching_.clear();
     WriteBack();
