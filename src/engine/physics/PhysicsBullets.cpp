@@ -33,36 +33,51 @@ bool PhysicsWorld::FliesOutside(const Rigidbody2D& rb) const {
     if (!body || !rb.bullet || rb.bodyType != BodyType::Dynamic) return false;
     const b2Fixture* f = body->GetFixtureList();
     if (!f) return true;
-    return !f->GetNext() && IsSweptCircle(f) && !NearDynamicBody(*f, body->GetLinearVelocity());
+    if (f->GetNext() || !IsSweptCircle(f)) return false;
+    // Nearness is judged before each step only; in between, a bullet stays where it is (a body
+    // leaving Box2D and coming back would begin its touches again).
+    if (!targetsReady_) return !rb.applied_.simulated || rb.applied_.flies;
+    return !NearDynamicBody(*f, body->GetLinearVelocity());
+}
+
+// The dynamic bodies' solid fixtures, by the left edge of their boxes in Box2D's tree.
+void PhysicsWorld::NoteTargets() {
+    targets_.clear();
+    targetsWidth_ = 0;
+    for (Rigidbody2D* rb : bodies_) {
+        b2Body* body = rb->body();
+        if (!body || !body->IsEnabled() || body->GetType() != b2_dynamicBody) continue;
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            if (f->IsSensor()) continue;
+            for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+                const b2AABB& box = TreeBox(f, child);
+                targets_.push_back({box, f});
+                targetsWidth_ = std::max(targetsWidth_, box.upperBound.x - box.lowerBound.x);
+            }
+        }
+    }
+    std::sort(targets_.begin(), targets_.end(),
+              [](const Target& x, const Target& y) { return x.box.lowerBound.x < y.box.lowerBound.x; });
 }
 
 // Near a dynamic body it could strike, a bullet is Box2D's for the step: Box2D's own contact
 // pushes the body, time of impact and friction included, just as the body would be pushed by
 // any bullet. Near: within reach of the bullet's motion over a long step and of the body's.
 bool PhysicsWorld::NearDynamicBody(const b2Fixture& bullet, b2Vec2 velocity) const {
+    if (targets_.empty()) return false;
     constexpr float kLongStep = 0.05f;  // seconds
     constexpr float kBodyReach = 1.0f;  // how far a body may move in such a step
-    b2AABB box;
-    box.lowerBound = box.upperBound = bullet.GetBody()->GetWorldPoint(static_cast<const b2CircleShape*>(bullet.GetShape())->m_p);
+    const b2Vec2 at = bullet.GetBody()->GetWorldPoint(static_cast<const b2CircleShape*>(bullet.GetShape())->m_p);
     const float r = bullet.GetShape()->m_radius + velocity.Length() * kLongStep + kBodyReach;
-    box.lowerBound -= b2Vec2(r, r);
-    box.upperBound += b2Vec2(r, r);
-    struct Look {
-        const PhysicsWorld& p;
-        const b2BroadPhase& tree;
-        b2Fixture* self;
-        bool found = false;
-        bool QueryCallback(int32 id) {
-            b2Fixture* other = static_cast<const b2FixtureProxy*>(tree.GetUserData(id))->fixture;
-            if (other->IsSensor() || other->GetBody()->GetType() != b2_dynamicBody) return true;
-            found = const_cast<Filter&>(p.filter_).ShouldCollide(self, other);
-            return !found;
-        }
-    };
-    const b2BroadPhase& tree = b2_.GetContactManager().m_broadPhase;
-    Look look{*this, tree, const_cast<b2Fixture*>(&bullet)};
-    tree.Query(&look, box);
-    return look.found;
+    b2AABB box;
+    box.lowerBound = at - b2Vec2(r, r);
+    box.upperBound = at + b2Vec2(r, r);
+    auto it = std::lower_bound(targets_.begin(), targets_.end(), box.lowerBound.x - targetsWidth_,
+                               [](const Target& t, float x) { return t.box.lowerBound.x < x; });
+    auto* self = const_cast<b2Fixture*>(&bullet);
+    for (; it != targets_.end() && it->box.lowerBound.x <= box.upperBound.x; ++it)
+        if (b2TestOverlap(it->box, box) && const_cast<Filter&>(filter_).ShouldCollide(self, it->fixture)) return true;
+    return false;
 }
 
 namespace {

@@ -157,6 +157,7 @@ private:
     // Flying bullets and bullet pairs (see the note at the top).
     bool IsSweptCircle(const b2Fixture* f) const;
     bool FliesOutside(const Rigidbody2D& rb) const;
+    void NoteTargets();  // before the bodies' settings are synced for a step
     bool NearDynamicBody(const b2Fixture& bullet, b2Vec2 velocity) const;
     void FlyBullets(float dt);  // after Box2D's step, before MeetBullets
     void Fly(Rigidbody2D& rb, float dt);
@@ -217,6 +218,13 @@ private:
         int32 child;
     };
     std::vector<Candidate> candidates_;
+    struct Target {
+        b2AABB box;
+        b2Fixture* fixture;
+    };
+    std::vector<Target> targets_;  // valid while targetsReady_
+    float targetsWidth_ = 0;
+    bool targetsReady_ = false;
     std::vector<uint32_t> heardThisStep_;  // owners one flying bullet touched in this step
 };
 
