@@ -40,8 +40,10 @@ bool PhysicsWorld::FliesOutside(const Rigidbody2D& rb) const {
     return !NearDynamicBody(*f, body->GetLinearVelocity());
 }
 
-// The dynamic bodies' solid fixtures, by the left edge of their boxes in Box2D's tree.
-void PhysicsWorld::NoteTargets() {
+// The dynamic bodies' solid fixtures, by the left edge of their boxes in Box2D's tree: noted
+// once a step, when the first bullet asks.
+void PhysicsWorld::NoteTargets() const {
+    targetsNoted_ = true;
     targets_.clear();
     targetsWidth_ = 0;
     for (Rigidbody2D* rb : bodies_) {
@@ -64,6 +66,7 @@ void PhysicsWorld::NoteTargets() {
 // pushes the body, time of impact and friction included, just as the body would be pushed by
 // any bullet. Near: within reach of the bullet's motion over a long step and of the body's.
 bool PhysicsWorld::NearDynamicBody(const b2Fixture& bullet, b2Vec2 velocity) const {
+    if (!targetsNoted_) NoteTargets();
     if (targets_.empty()) return false;
     constexpr float kLongStep = 0.05f;  // seconds
     constexpr float kBodyReach = 1.0f;  // how far a body may move in such a step

@@ -183,7 +183,7 @@ void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
     ResolveDirty();
     for (size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->Poll();
-    NoteTargets();
+    targetsNoted_ = false;
     targetsReady_ = true;
     for (Rigidbody2D* rb : bodies_) rb->BeforeStep(dt);
     targetsReady_ = false;

@@ -157,7 +157,7 @@ private:
     // Flying bullets and bullet pairs (see the note at the top).
     bool IsSweptCircle(const b2Fixture* f) const;
     bool FliesOutside(const Rigidbody2D& rb) const;
-    void NoteTargets();  // before the bodies' settings are synced for a step
+    void NoteTargets() const;
     bool NearDynamicBody(const b2Fixture& bullet, b2Vec2 velocity) const;
     void FlyBullets(float dt);  // after Box2D's step, before MeetBullets
     void Fly(Rigidbody2D& rb, float dt);
@@ -222,8 +222,11 @@ private:
         b2AABB box;
         b2Fixture* fixture;
     };
-    std::vector<Target> targets_;  // valid while targetsReady_
-    float targetsWidth_ = 0;
+    // While the bodies' settings are synced before a step (targetsReady_), a cache of the
+    // dynamic fixtures bullets could strike, filled on first use.
+    mutable std::vector<Target> targets_;
+    mutable float targetsWidth_ = 0;
+    mutable bool targetsNoted_ = false;
     bool targetsReady_ = false;
     std::vector<uint32_t> heardThisStep_;  // owners one flying bullet touched in this step
 };

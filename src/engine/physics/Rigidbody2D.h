@@ -49,8 +49,9 @@ public:
     float angularDrag = 0.05f;
     bool freezeRotation = false;
     // Continuous collision against other moving bodies. A dynamic bullet whose only collider
-    // is one solid circle flies outside Box2D: the physics world moves it and sweeps it
-    // against everything else, so it hears of every touch without Box2D's cost.
+    // is one solid circle flies outside Box2D while no dynamic body is near: the physics world
+    // moves it and sweeps it against everything else, so it hears of every touch without
+    // Box2D's cost (see PhysicsWorld.h).
     bool bullet = false;
 
     Vec2 velocity() const;
