@@ -217,6 +217,25 @@ TEST(FlyingBullets, ABulletMeetsAMovingBody) {
     }
 }
 
+// Beside a dynamic body a bullet is Box2D's; an impulse between two steps must not take it out
+// and back in, which would begin its touch with the body once more.
+TEST(FlyingBullets, ATouchBesideABodyIsHeardOnceWhateverIsDoneBetweenSteps) {
+    World w;
+    GameObject* o = Asleep(w, "Bullet", {0, 0}, 9);
+    auto* rb = o->AddComponent<Rigidbody2D>();
+    rb->bullet = true;
+    rb->mass = 0.1f;
+    o->AddComponent<CircleCollider>()->radius = 0.15f;
+    auto* heard = o->AddComponent<Listener>();
+    o->SetActive(true);
+    Ball(w, "Ball", {0.25f, 0}, {}, 10, 0.15f);
+    for (int i = 0; i < 6; ++i) {
+        rb->AddForce({0, 0}, ForceMode::Impulse);
+        w.Frame(Time::fixedDeltaTime);
+    }
+    EXPECT_EQ(heard->CollidedWith(), std::vector<std::string>{"Ball"});
+}
+
 TEST(FlyingBullets, TheLayerMatrixAndTheMasksDecide) {
     struct Case {
         const char* what;
