@@ -183,9 +183,14 @@ void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
     ResolveDirty();
     for (size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->Poll();
+    targetsNoted_ = false;
+    targetsReady_ = true;
     for (Rigidbody2D* rb : bodies_) rb->BeforeStep(dt);
+    targetsReady_ = false;
     NoteBullets();
     b2_.Step(dt, kVelocityIterations, kPositionIterations);
+    bulletsTouchingNext_.clear();
+    FlyBullets(dt);
     MeetBullets();
     rebuiltTouching_.clear();
     WriteBack();

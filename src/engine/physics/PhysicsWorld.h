@@ -7,12 +7,19 @@
 // slot index); contact events keep the slot's index and generation, so an event whose fixture
 // went away before delivery is recognised and dropped instead of reaching a dead collider.
 //
-// Two bullets (solid circles on dynamic bodies flagged bullet) never make a Box2D contact:
-// Box2D would sweep every such pair through its time-of-impact solver, the dearest part of a
-// step in a room full of bullets. The bridge sweeps those pairs itself instead, circle against
-// circle along each body's straight motion over the step, and reports a touch like any other
-// contact's; the two do not push each other. Bullets against everything else (walls, the
-// player, the shield) stay Box2D's, time of impact included.
+// Bullets (dynamic bodies flagged bullet) whose only collider is one solid circle fly outside
+// Box2D's world while no dynamic body they could strike is near: their bodies stay disabled
+// there, so they cost Box2D no tree proxy, contact, island or time of impact. After Box2D's step
+// the bridge moves each one as Box2D would (forces, damping, the top speed) and sweeps its circle
+// against the fixtures Box2D holds, along the motion of both over the step: it stops at the
+// first solid thing it meets, hears of it like of any contact and pushes nothing. A touch
+// standing at the start of a step (triggers included) is heard then, as Box2D's contact update
+// hears it. Near a dynamic body a bullet is Box2D's again, so what it strikes is pushed exactly
+// as before. Queries do not see flying bullets.
+//
+// Two bullets never make a Box2D contact either: the bridge sweeps those pairs itself, circle
+// against circle along each body's straight motion over the step, and reports a touch like any
+// other contact's; the two do not push each other.
 #include <box2d/box2d.h>
 
 #include <array>
@@ -147,8 +154,16 @@ private:
     bool OverlapFew(const b2CircleShape& circle, uint32_t mask, Collider*& found) const;
     const b2AABB& TreeBox(const b2Fixture* f, int32 child) const;
 
-    // Bullet pairs (see the note at the top).
+    // Flying bullets and bullet pairs (see the note at the top).
     bool IsSweptCircle(const b2Fixture* f) const;
+    bool FliesOutside(const Rigidbody2D& rb) const;
+    void NoteTargets() const;
+    bool NearDynamicBody(const b2Fixture& bullet, b2Vec2 velocity) const;
+    void FlyBullets(float dt);  // after Box2D's step, before MeetBullets
+    void Fly(Rigidbody2D& rb, float dt);
+    // The motion over the step of the body holding a fixture Box2D knows.
+    b2Sweep SweepOf(b2Body* body) const;
+    void HearTouch(OwnerRef a, OwnerRef b, bool trigger, b2Vec2 point, b2Vec2 normal);
     void NoteBullets();  // before the step: where each bullet starts
     void MeetBullets();  // after it: begin events for the pairs that touched on the way
     void MeetPair(const SweptCircle& a, const SweptCircle& b);
@@ -195,7 +210,25 @@ private:
     std::vector<Handle> receivers_;
     std::vector<SweptCircle> swept_;
     std::vector<uint32_t> sweptCell_, cellStart_, cellCursor_, cellItems_;
-    std::vector<TouchingPair> bulletsTouching_, bulletsTouchingNext_;  // sorted
+    // Pairs with a bullet in them (two bullets, or a flying bullet and a fixture) touching at
+    // the end of the last step, sorted.
+    std::vector<TouchingPair> bulletsTouching_, bulletsTouchingNext_;
+    struct Candidate {
+        b2Fixture* fixture;
+        int32 child;
+    };
+    std::vector<Candidate> candidates_;
+    struct Target {
+        b2AABB box;
+        b2Fixture* fixture;
+    };
+    // While the bodies' settings are synced before a step (targetsReady_), a cache of the
+    // dynamic fixtures bullets could strike, filled on first use.
+    mutable std::vector<Target> targets_;
+    mutable float targetsWidth_ = 0;
+    mutable bool targetsNoted_ = false;
+    bool targetsReady_ = false;
+    std::vector<uint32_t> heardThisStep_;  // owners one flying bullet touched in this step
 };
 
 }  // namespace engine

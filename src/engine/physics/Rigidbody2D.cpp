@@ -126,6 +126,7 @@ void Rigidbody2D::CreateBody() {
     def.fixedRotation = freezeRotation;
     def.bullet = bullet;
     def.enabled = false;  // OnEnable follows at once
+    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     if (bodyType != BodyType::Static) {
         def.linearVelocity = B2(pendingVelocity_);
         def.angularVelocity = pendingAngularVelocity_ * kDeg2Rad;
@@ -138,10 +139,8 @@ void Rigidbody2D::CreateBody() {
     // Colliders that woke first (listed before us, or on children) move onto this body.
     pw.Adopt(this);
     ApplyMass();
-    if (pendingForce_ != Vec2{}) body_->ApplyForceToCenter(B2(pendingForce_), true);
     pendingVelocity_ = {};
     pendingAngularVelocity_ = 0;
-    pendingForce_ = {};
 }
 
 void Rigidbody2D::DestroyBody() {
@@ -192,10 +191,13 @@ void Rigidbody2D::SyncSettings() {
         for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
     }
     const bool simulate = simulated_ && enabled;
-    if (simulate != applied_.simulated) {
-        body_->SetEnabled(simulate);
+    // A flying bullet keeps its body out of Box2D's world: no proxies, contacts or island.
+    const bool flies = simulate && physics().FliesOutside(*this);
+    if (simulate != applied_.simulated || flies != applied_.flies) {
+        body_->SetEnabled(simulate && !flies);
         if (simulate && body_->GetType() != b2_staticBody) body_->SetAwake(true);
         applied_.simulated = simulate;
+        applied_.flies = flies;
     }
     if (massChanged) ApplyMass();
 }
@@ -251,14 +253,16 @@ Vec2 Rigidbody2D::position() const { return body_ ? V2(body_->GetPosition()) : t
 void Rigidbody2D::SetPosition(Vec2 p) { transform().SetPosition(p); }
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode mode) {
+    if (mode == ForceMode::Force) {
+        force_ += force;  // acts in the next step (BeforeStep)
+        return;
+    }
     if (!body_) {
-        if (mode == ForceMode::Impulse) pendingVelocity_ += force / std::max(mass, kMinMass);
-        else pendingForce_ += force;
+        pendingVelocity_ += force / std::max(mass, kMinMass);
         return;
     }
     SyncSettings();  // a mass set this frame counts already
-    if (mode == ForceMode::Impulse) body_->ApplyLinearImpulseToCenter(B2(force), true);
-    else body_->ApplyForceToCenter(B2(force), true);
+    body_->ApplyLinearImpulseToCenter(B2(force), true);
 }
 
 void Rigidbody2D::MovePosition(Vec2 p) {
@@ -285,6 +289,8 @@ bool Rigidbody2D::Drives() const { return body_ && simulated_ && enabled && body
 
 void Rigidbody2D::BeforeStep(float dt) {
     SyncSettings();
+    if (force_ != Vec2{} && !applied_.flies) body_->ApplyForceToCenter(B2(force_), true);
+    if (!applied_.flies) force_ = {};  // the flight uses and clears its own
     if (moveRequested_) {
         if (body_->GetType() == b2_staticBody) {
             moveRequested_ = false;
@@ -298,6 +304,8 @@ void Rigidbody2D::BeforeStep(float dt) {
         }
     }
     wasAwake_ = body_->IsAwake();
+    stepFromCenter_ = V2(body_->GetWorldCenter());
+    stepFromAngle_ = body_->GetAngle();
 }
 
 bool Rigidbody2D::AfterStep() {
@@ -305,6 +313,7 @@ bool Rigidbody2D::AfterStep() {
         moveRequested_ = false;
         body_->SetLinearVelocity(B2(velocityBeforeMove_));
     }
+    if (applied_.flies) return true;
     return body_->IsEnabled() && body_->GetType() != b2_staticBody && (wasAwake_ || body_->IsAwake());
 }
 

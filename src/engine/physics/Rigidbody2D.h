@@ -48,8 +48,10 @@ public:
     float linearDrag = 0;     // Box2D linear damping
     float angularDrag = 0.05f;
     bool freezeRotation = false;
-    // Continuous collision against other moving bodies. Two bullets with circle colliders
-    // hear of their touch, swept over each step, but do not push each other.
+    // Continuous collision against other moving bodies. A dynamic bullet whose only collider
+    // is one solid circle flies outside Box2D while no dynamic body is near: the physics world
+    // moves it and sweeps it against everything else, so it hears of every touch without
+    // Box2D's cost (see PhysicsWorld.h).
     bool bullet = false;
 
     Vec2 velocity() const;
@@ -85,7 +87,7 @@ private:
     struct Applied {
         BodyType bodyType = BodyType::Dynamic;
         float mass = 0, linearDrag = 0, angularDrag = 0;
-        bool freezeRotation = false, bullet = false, simulated = false;
+        bool freezeRotation = false, bullet = false, simulated = false, flies = false;
     };
 
     PhysicsWorld& physics() const;
@@ -107,13 +109,19 @@ private:
     bool simulated_ = false;  // between OnEnable and OnDisable
     bool destroying_ = false;
     bool wasAwake_ = false;   // before the step: a body that falls asleep in it still moved
+    // Forces of this step, handed to Box2D before it (or used by the physics world's own
+    // flight): a body flying outside Box2D has no force of Box2D's to read.
+    Vec2 force_{};
+    // The centre of mass and angle at the start of the step: with the pose after it, the
+    // body's motion over the step, which flying bullets are swept against.
+    Vec2 stepFromCenter_{};
+    float stepFromAngle_ = 0;
     size_t listIndex_ = 0;    // place in the physics world's body list
     std::vector<Collider*, detail::PoolAllocator<Collider*>> colliders_;  // fixtures on this body, by their collider
 
     // Set before the body exists, handed over when it is made.
     Vec2 pendingVelocity_{};
     float pendingAngularVelocity_ = 0;
-    Vec2 pendingForce_{};
 
     bool moveRequested_ = false;
     Vec2 moveTarget_{};
