@@ -138,7 +138,9 @@ TEST(FlyingBullets, NothingIsPassedThroughAtAnySpeedOrAngle) {
             const Vec2 at = s.log->at;
             if (c.target.layer == 6) {
                 // Its circle ends no deeper than Box2D's touching tolerance into the wall.
-                if (c.aim.offset == 0) EXPECT_LE(at.x + 0.15f, 2 - 0.05f + 0.03f) << at.x;
+                if (c.aim.offset == 0) {
+                    EXPECT_LE(at.x + 0.15f, 2 - 0.05f + 0.03f) << at.x;
+                }
                 EXPECT_LT(at.x, 2) << "passed the wall";
             } else {
                 // Box2D's contact may carry it on a little with the pushed player; never past
@@ -266,8 +268,12 @@ TEST(FlyingBullets, TheLayerMatrixAndTheMasksDecide) {
         EXPECT_EQ(s.log->struck, c.struck);
         EXPECT_EQ(static_cast<int>(zoneHeard->triggers.size()), c.zoneHears);
         EXPECT_TRUE(zoneHeard->collisions.empty());
-        if (c.zoneHears) EXPECT_EQ(zoneHeard->triggers[0].other, "Bullet");
-        if (c.ignoreWall) EXPECT_GT(s.rb->position().x, 4) << "flew on through the ignored wall";
+        if (c.zoneHears) {
+            EXPECT_EQ(zoneHeard->triggers[0].other, "Bullet");
+        }
+        if (c.ignoreWall) {
+            EXPECT_GT(s.rb->position().x, 4) << "flew on through the ignored wall";
+        }
     }
 }
 
