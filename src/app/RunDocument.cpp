@@ -1,10 +1,10 @@
 #include "app/RunDocument.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "engine/io/Json.h"
+#include "engine/platform/SafeFile.h"
 
 namespace app {
 
@@ -114,18 +114,14 @@ std::optional<std::filesystem::path> KeepBestRun(const std::filesystem::path& da
         beaten.push_back(e.path());
     }
     const fs::path file = folder / (prefix + std::to_string(run.timeMs) + ".json");
-    // Written beside and renamed, so a crash never leaves half a run where the best one was.
-    const fs::path part = fs::path(file.string() + ".part");
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << ToJson(run).dump() << "\n";
-        out.close();
-        if (!out) throw std::runtime_error("cannot write " + part.string());
-    }
-    fs::rename(part, file, ec);
-    if (ec) throw std::runtime_error("cannot write " + file.string() + ": " + ec.message());
+    // Crash-safe, as every save: a crash never leaves half a run where the best one was. The
+    // beaten run goes only once the new one is in place.
+    std::string error;
+    if (!engine::platform::ReplaceFileSafely(file, ToJson(run).dump() + "\n", error)) throw std::runtime_error(error);
+    bool removed = false;
     for (const fs::path& p : beaten)
-        if (p != file) fs::remove(p, ec);
+        if (p != file && fs::remove(p, ec)) removed = true;
+    if (removed) engine::platform::TellReplaced(folder);
     return file;
 }
 

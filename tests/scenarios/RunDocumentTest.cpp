@@ -11,6 +11,7 @@
 #include "app/RunDocument.h"
 #include "app/Verify.h"
 #include "engine/io/Json.h"
+#include "engine/platform/SafeFile.h"
 #include "support/RunBinary.h"
 #include "support/TempAssets.h"
 
@@ -168,6 +169,33 @@ TEST(RunDocument, OnlyTheBestRunOfALevelAndDifficultyIsKept) {
     EXPECT_EQ(names().size(), 4u);
     const json kept = json::parse(ReadFile(data.root() + "/replays/level2-40000.json"));
     EXPECT_EQ(kept["difficulty"], 2);
+}
+
+// A host that keeps its files in memory (the page) persists on every crash-safe write: it is
+// told once the kept run is in place, and again once the run it beat is gone, so what it
+// persists then holds only the best.
+TEST(RunDocument, KeepingARunTellsTheHostThatPersistsFilesOnceTheFolderIsAsItStays) {
+    TempAssets data;
+    std::vector<std::vector<std::string>> seen;  // the replays folder at each time the host was told
+    engine::platform::SetReplacedListener([&](const fs::path&) {
+        std::vector<std::string> names;
+        for (const auto& p : Replays(data.root())) names.push_back(p.filename().string());
+        seen.push_back(names);
+    });
+    app::RunDocument run;
+    run.version = SCHILDWACHT_VERSION;
+    run.level = 1;
+    run.difficulty = 2;
+    run.inputs = {{"actions", json::array()}};
+    run.timeMs = 50000;
+    const bool first = app::KeepBestRun(data.root(), run).has_value();
+    run.timeMs = 40000;
+    const bool faster = app::KeepBestRun(data.root(), run).has_value();
+    engine::platform::SetReplacedListener(nullptr);
+    EXPECT_TRUE(first && faster);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), std::vector<std::string>{"level1-50000.json"}) << "told once the first run was written";
+    EXPECT_EQ(seen.back(), std::vector<std::string>{"level1-40000.json"}) << "told last with the beaten run gone";
 }
 
 TEST(RunDocument, AHeadlessRunWithoutADataFolderLeavesNoRun) {

@@ -100,7 +100,7 @@ bool ReplaceFileSafely(const fs::path& file, const std::string& text, std::strin
         return false;
     }
     SyncDirectory(file.parent_path());  // makes the rename itself durable
-    if (const ReplacedListener& told = Replaced()) told(file);
+    TellReplaced(file);
     return true;
 }
 
@@ -146,6 +146,10 @@ std::optional<fs::path> MoveDamagedAside(const fs::path& file, std::string& erro
 }
 
 void SetReplacedListener(ReplacedListener listener) { Replaced() = std::move(listener); }
+
+void TellReplaced(const fs::path& file) {
+    if (const ReplacedListener& told = Replaced()) told(file);
+}
 
 std::optional<std::string> ReadWholeFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

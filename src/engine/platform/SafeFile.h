@@ -72,5 +72,8 @@ FileSync SetFileSyncForTesting(FileSync sync);
 // live in memory (the web build's page storage) persists them then. One listener; empty for none.
 using ReplacedListener = std::function<void(const std::filesystem::path& file)>;
 void SetReplacedListener(ReplacedListener listener);
+// Tells that listener of a change ReplaceFileSafely did not make (a stored file removed), so
+// such a host persists it as well.
+void TellReplaced(const std::filesystem::path& file);
 
 }  // namespace engine::platform
