@@ -68,8 +68,7 @@ std::optional<std::int64_t> ExitTime(engine::World& w, int level) {
 // page (its loop outlives the call that starts it, which unwinds to the browser).
 class WindowExtras {
 public:
-    WindowExtras(const Args& args, std::string assetRoot, bool inPage)
-        : args_(args), assetRoot_(std::move(assetRoot)), inPage_(inPage) {}
+    WindowExtras(const Args& args, bool inPage) : args_(args), inPage_(inPage) {}
     ~WindowExtras() {
         if (clickHooked_) engine::ui::Button::clicked = nullptr;
         if (listener_ >= 0) engine::log::RemoveListener(listener_);
@@ -95,7 +94,6 @@ private:
     bool EndOfFrame();
 
     const Args args_;
-    const std::string assetRoot_;
     const bool inPage_;  // the page plays on until it is closed, and its bot plays by touch
 
     long long frame_ = 0;
@@ -345,7 +343,7 @@ int RunWindowedGame(const Args& args, const std::string& assetRoot) {
 #else
     constexpr bool kInPage = false;
 #endif
-    auto extras = std::make_unique<WindowExtras>(args, assetRoot, kInPage);
+    auto extras = std::make_unique<WindowExtras>(args, kInPage);
     if (!extras->Hook(window)) return 1;
     if (kInPage) {
         // The page's loop keeps calling it after this call has unwound to the browser.
