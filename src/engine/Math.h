@@ -56,6 +56,9 @@ inline constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo :
 inline constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 inline constexpr Vec2 Lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
 inline constexpr float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+// Twice the signed area of the triangle o, a, b: positive when a to b turns left round o.
+inline constexpr float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+inline bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // Critically damped spring towards target. velocity is carried between calls by the caller.
 // The decay over one step is 1 / (1 + x + 0.48x² + 0.235x³), x = 2·dt / smoothTime; a step

@@ -7,15 +7,16 @@
 
 #include "support/RunBinary.h"
 #include "support/TempAssets.h"
+#include "support/SourceAssets.h"
 
 using testing_support::RunGame;
 using testing_support::RunProgram;
 using testing_support::TempAssets;
 using testing_support::TraceLines;
 
-namespace {
+using testing_support::kAssets;
 
-const std::string kAssets = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets";
+namespace {
 
 // A level of a few steps: the player, the exit ahead and what an exit needs.
 constexpr const char* kShortLevel = R"({"objects": [

@@ -44,7 +44,7 @@ Recorder* AddRecorder(World& w, const std::string& label, GameObject* parent = n
     return r;
 }
 
-long Count(const std::string& entry) { return std::count(Journal().begin(), Journal().end(), entry); }
+long RulesCount(const std::string& entry) { return std::count(Journal().begin(), Journal().end(), entry); }
 
 class RuntimeRules : public ::testing::Test {
 protected:
@@ -123,10 +123,10 @@ TEST_F(RuntimeRules, ReactivatingAStartedComponentDoesNotRunItsFirstActiveHookAg
         toggled->SetActive(true);
         world.Frame(0.02f);
     }
-    EXPECT_EQ(Count("r.Awake"), 1);
-    EXPECT_EQ(Count("r.Start"), 1);
-    EXPECT_EQ(Count("r.OnEnable"), 3);
-    EXPECT_EQ(Count("r.OnDisable"), 2);
+    EXPECT_EQ(RulesCount("r.Awake"), 1);
+    EXPECT_EQ(RulesCount("r.Start"), 1);
+    EXPECT_EQ(RulesCount("r.OnEnable"), 3);
+    EXPECT_EQ(RulesCount("r.OnDisable"), 2);
     EXPECT_EQ(r->updates, 3);
 }
 
@@ -147,7 +147,7 @@ TEST_F(RuntimeRules, ActivatingAParentDoesNotWakeAChildThatIsItselfInactive) {
 
     child->SetActive(true);
     world.Frame(0.02f);
-    EXPECT_EQ(Count("c.Awake"), 1);
-    EXPECT_EQ(Count("g.Awake"), 1);
+    EXPECT_EQ(RulesCount("c.Awake"), 1);
+    EXPECT_EQ(RulesCount("g.Awake"), 1);
     EXPECT_EQ(r->updates, 1);
 }

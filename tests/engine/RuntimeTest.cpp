@@ -63,7 +63,7 @@ protected:
     World world;
 };
 
-Recorder* AddRecorder(World& w, const std::string& label, GameObject** out = nullptr) {
+Recorder* AddRuntimeRecorder(World& w, const std::string& label, GameObject** out = nullptr) {
     GameObject* o = nullptr;
     auto* r = MakeInactive<Recorder>(w, label, &o);
     r->label = label;
@@ -75,8 +75,8 @@ Recorder* AddRecorder(World& w, const std::string& label, GameObject** out = nul
 }  // namespace
 
 TEST_F(Runtime, HooksRunInTheFrameOrder) {
-    AddRecorder(world, "a");
-    AddRecorder(world, "b");
+    AddRuntimeRecorder(world, "a");
+    AddRuntimeRecorder(world, "b");
     EXPECT_EQ(Journal(), (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
     Journal().clear();
     world.Frame(0.02f);  // physics steps come before first activation: nothing steps yet
@@ -87,7 +87,7 @@ TEST_F(Runtime, HooksRunInTheFrameOrder) {
 }
 
 TEST_F(Runtime, FixedStepsFollowScaledTime) {
-    Recorder* r = AddRecorder(world, "a");
+    Recorder* r = AddRuntimeRecorder(world, "a");
     world.Frame(0.0f);  // started
     auto fixedSteps = [] { return std::count(Journal().begin(), Journal().end(), "a.FixedUpdate"); };
     struct Case {
@@ -154,7 +154,7 @@ TEST_F(Runtime, RoutinesEndWithStopDeactivationOrDestruction) {
 
 TEST_F(Runtime, DestructionHappensAtTheEndOfTheFrame) {
     GameObject* o = nullptr;
-    Recorder* r = AddRecorder(world, "a", &o);
+    Recorder* r = AddRuntimeRecorder(world, "a", &o);
     Ref<Recorder> ref(r);
     Ref<GameObject> objRef(o);
     world.Frame(0.02f);
@@ -180,13 +180,13 @@ TEST_F(Runtime, DelayedDestructionCountsScaledSeconds) {
 TEST_F(Runtime, EmptyReferenceIsLoggedWithFieldAndPlayGoesOn) {
     LogCapture logs;
     GameObject* targetObj = nullptr;
-    Recorder* target = AddRecorder(world, "target", &targetObj);
+    Recorder* target = AddRuntimeRecorder(world, "target", &targetObj);
     GameObject* userObj = world.CreateObject("User", world.CreateObject("Room"));
     userObj->SetActive(false);
     auto* user = userObj->AddComponent<RefUser>();
     user->target = target;
     userObj->SetActive(true);
-    Recorder* after = AddRecorder(world, "after");
+    Recorder* after = AddRuntimeRecorder(world, "after");
 
     world.Frame(0.02f);
     EXPECT_EQ(user->reached, 1);
@@ -219,8 +219,8 @@ TEST_F(Runtime, InactiveObjectsWakeOnFirstActivation) {
 
 TEST_F(Runtime, LookupsSeeOnlyActiveInstancesInCreationOrder) {
     GameObject* a = nullptr;
-    Recorder* ra = AddRecorder(world, "a", &a);
-    Recorder* rb = AddRecorder(world, "b");
+    Recorder* ra = AddRuntimeRecorder(world, "a", &a);
+    Recorder* rb = AddRuntimeRecorder(world, "b");
     EXPECT_EQ(world.FindFirst<Recorder>(), ra);
     a->SetActive(false);
     EXPECT_EQ(world.FindFirst<Recorder>(), rb);

@@ -16,21 +16,21 @@ namespace {
 // control back, and waits 1 s after the last death before the door sequence.
 constexpr double kZoom = 2, kSecondWait = 1, kAfterDeath = 1, kTick = 0.1, kSlack = kTick + 0.02;
 
-struct Watch {
+struct RoomWatch {
     double t;
     json w;
 };
 
 // The first watch at or after `from` for which `pred` holds.
-std::optional<double> FirstWhere(const std::vector<Watch>& ws, double from,
+std::optional<double> FirstWhere(const std::vector<RoomWatch>& ws, double from,
                                  const std::function<bool(const json&)>& pred) {
-    for (const Watch& w : ws)
+    for (const RoomWatch& w : ws)
         if (w.t >= from - 1e-6 && pred(w.w)) return w.t;
     return std::nullopt;
 }
 
-const json& At(const std::vector<Watch>& ws, double t) {
-    for (const Watch& w : ws)
+const json& WatchAt(const std::vector<RoomWatch>& ws, double t) {
+    for (const RoomWatch& w : ws)
         if (w.t >= t - 1e-6) return w.w;
     return ws.back().w;
 }
@@ -69,7 +69,7 @@ TEST(ArenaRooms, WalkInClearRoomOneAndWalkOnIntoRoomTwo) {
                       "--seconds", "19", "--script", script, "--trace", trace});
     ASSERT_EQ(r.status, 0) << r.output;
 
-    std::vector<Watch> ws;
+    std::vector<RoomWatch> ws;
     for (const auto& l : TraceLines(trace)) {
         if (l.contains("log") && l["log"] == "error") ADD_FAILURE() << l.dump();
         if (l.contains("watch")) ws.push_back({l["t"].get<double>(), l["watch"]});
@@ -89,31 +89,31 @@ TEST(ArenaRooms, WalkInClearRoomOneAndWalkOnIntoRoomTwo) {
     const auto entered = FirstWhere(ws, 0, [&](const json& w) { return !control(w); });
     ASSERT_TRUE(entered);
     ASSERT_LT(*entered, 7.0) << "the entry has to happen before the script counts the enemies in";
-    const double x = At(ws, *entered)["Player.position"][0];
+    const double x = WatchAt(ws, *entered)["Player.position"][0];
     EXPECT_GT(x, 16.4);
     EXPECT_LT(x, 19.5);
-    EXPECT_EQ(priority(At(ws, *entered), "Full1Cam"), 1);
-    EXPECT_EQ(priority(At(ws, *entered), "MainCam"), 0);
-    EXPECT_LT(y(At(ws, *entered + kZoom), "Room1/Door.position"), 0.05) << "shut again while the room is shown";
-    EXPECT_FALSE(control(At(ws, *entered + kZoom + kSecondWait - kSlack)));
-    const json& back = At(ws, *entered + kZoom + kSecondWait + kSlack);
+    EXPECT_EQ(priority(WatchAt(ws, *entered), "Full1Cam"), 1);
+    EXPECT_EQ(priority(WatchAt(ws, *entered), "MainCam"), 0);
+    EXPECT_LT(y(WatchAt(ws, *entered + kZoom), "Room1/Door.position"), 0.05) << "shut again while the room is shown";
+    EXPECT_FALSE(control(WatchAt(ws, *entered + kZoom + kSecondWait - kSlack)));
+    const json& back = WatchAt(ws, *entered + kZoom + kSecondWait + kSlack);
     EXPECT_TRUE(control(back));
     EXPECT_EQ(priority(back, "MainCam"), 1);
     EXPECT_EQ(priority(back, "Full1Cam"), 0);
 
     // Cleared by the second death at 9.0 s: the first left one enemy and nothing happened.
-    EXPECT_EQ(At(ws, 8.7)[":CombatRaumManager.enemyCounter"], 1);
-    EXPECT_TRUE(control(At(ws, 9.0 + kAfterDeath - kSlack)));
-    const json& zoom = At(ws, 9.0 + kAfterDeath + kSlack);
+    EXPECT_EQ(WatchAt(ws, 8.7)[":CombatRaumManager.enemyCounter"], 1);
+    EXPECT_TRUE(control(WatchAt(ws, 9.0 + kAfterDeath - kSlack)));
+    const json& zoom = WatchAt(ws, 9.0 + kAfterDeath + kSlack);
     EXPECT_FALSE(control(zoom));
     EXPECT_EQ(priority(zoom, "Tür1Cam"), 1);
     EXPECT_EQ(priority(zoom, "MainCam"), 0);
     EXPECT_TRUE(zoom["Room1/ExitOpenTrigger.active"]);
-    EXPECT_NEAR(y(At(ws, 9.0 + kAfterDeath + kZoom - kSlack), "Room1/ExitDoor.position"), 0, 1e-4);
-    EXPECT_GT(y(At(ws, 9.0 + kAfterDeath + kZoom + kSecondWait - kSlack), "Room1/ExitDoor.position"), 2.0)
+    EXPECT_NEAR(y(WatchAt(ws, 9.0 + kAfterDeath + kZoom - kSlack), "Room1/ExitDoor.position"), 0, 1e-4);
+    EXPECT_GT(y(WatchAt(ws, 9.0 + kAfterDeath + kZoom + kSecondWait - kSlack), "Room1/ExitDoor.position"), 2.0)
         << "slides open while the door camera shows it";
-    EXPECT_FALSE(control(At(ws, 9.0 + kAfterDeath + kZoom + kSecondWait - kSlack)));
-    const json& free = At(ws, 9.0 + kAfterDeath + kZoom + kSecondWait + kSlack);
+    EXPECT_FALSE(control(WatchAt(ws, 9.0 + kAfterDeath + kZoom + kSecondWait - kSlack)));
+    const json& free = WatchAt(ws, 9.0 + kAfterDeath + kZoom + kSecondWait + kSlack);
     EXPECT_TRUE(control(free));
     EXPECT_EQ(priority(free, "MainCam"), 1);
     EXPECT_EQ(priority(free, "Tür1Cam"), 0);
@@ -122,7 +122,7 @@ TEST(ArenaRooms, WalkInClearRoomOneAndWalkOnIntoRoomTwo) {
     // that door again.
     const auto room2 = FirstWhere(ws, 13.5, [&](const json& w) { return priority(w, "Full2Cam") == 1; });
     ASSERT_TRUE(room2);
-    EXPECT_GT(At(ws, *room2)["Player.position"][0].get<double>(), 35.0);
-    EXPECT_FALSE(control(At(ws, *room2)));
+    EXPECT_GT(WatchAt(ws, *room2)["Player.position"][0].get<double>(), 35.0);
+    EXPECT_FALSE(control(WatchAt(ws, *room2)));
     EXPECT_LT(y(ws.back().w, "Room1/ExitDoor.position"), 0.1);
 }

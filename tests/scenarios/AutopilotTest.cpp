@@ -4,14 +4,15 @@
 
 #include "support/RunBinary.h"
 #include "support/TempAssets.h"
+#include "support/SourceAssets.h"
 
 using testing_support::RunGame;
 using testing_support::TempAssets;
 using testing_support::TraceLines;
 
-namespace {
+using testing_support::kAssets;
 
-const std::string kAssets = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets";
+namespace {
 
 TEST(Autopilot, FinishesTheFirstLevelOnNormalWithoutDyingThroughThePlayersInputs) {
     TempAssets tmp;

@@ -23,7 +23,7 @@ const char* const kBoss = "BossRoom/Enemies/Boss";
 
 std::string W(const char* suffix) { return std::string(kBoss) + suffix; }
 
-struct Frame {
+struct BossFrame {
     double t;
     json w;
 };
@@ -49,7 +49,7 @@ TEST(BossArena, AScriptedPlayerShootsTheBossDownThroughItsThreePhases) {
                       "--seconds", "57", "--script", out.Write("play.json", script.dump()), "--trace", trace});
     ASSERT_EQ(r.status, 0) << r.output;
 
-    std::vector<Frame> fs;
+    std::vector<BossFrame> fs;
     std::vector<std::pair<double, std::string>> lines;
     for (const auto& l : TraceLines(trace)) {
         if (l.contains("watch")) fs.push_back({l["t"].get<double>(), l["watch"]});
@@ -59,8 +59,8 @@ TEST(BossArena, AScriptedPlayerShootsTheBossDownThroughItsThreePhases) {
         }
     }
     ASSERT_GT(fs.size(), 1000u);
-    auto first = [&](auto pred) -> const Frame* {
-        for (const Frame& f : fs)
+    auto first = [&](auto pred) -> const BossFrame* {
+        for (const BossFrame& f : fs)
             if (pred(f.w)) return &f;
         return nullptr;
     };
@@ -71,9 +71,9 @@ TEST(BossArena, AScriptedPlayerShootsTheBossDownThroughItsThreePhases) {
     };
 
     // The three phases, in order, each while the boss is still there.
-    const Frame* one = first([](const json& w) { return w[W(":BossEnemy.isFirstPhase")] == true; });
-    const Frame* two = first([](const json& w) { return w[W(":BossEnemy.isSecondPhase")] == true; });
-    const Frame* three = first([](const json& w) { return w[W(":BossEnemy.isThirdPhase")] == true; });
+    const BossFrame* one = first([](const json& w) { return w[W(":BossEnemy.isFirstPhase")] == true; });
+    const BossFrame* two = first([](const json& w) { return w[W(":BossEnemy.isSecondPhase")] == true; });
+    const BossFrame* three = first([](const json& w) { return w[W(":BossEnemy.isThirdPhase")] == true; });
     ASSERT_TRUE(one && two && three);
     EXPECT_LT(one->t, two->t);
     EXPECT_LT(two->t, three->t);
@@ -83,7 +83,7 @@ TEST(BossArena, AScriptedPlayerShootsTheBossDownThroughItsThreePhases) {
 
     // Phase one: volleys fly, and a volley bullet is seen moving before the eyes ever fire.
     std::vector<json> bullets;
-    for (const Frame& f : fs)
+    for (const BossFrame& f : fs)
         if (f.t > one->t && f.t < two->t && !f.w[":turretBullet.position"].is_null()) bullets.push_back(f.w[":turretBullet.position"]);
     ASSERT_GT(bullets.size(), 10u);
     EXPECT_NE(bullets.front(), bullets.back());
@@ -103,11 +103,11 @@ TEST(BossArena, AScriptedPlayerShootsTheBossDownThroughItsThreePhases) {
               (std::vector<std::string>{"1", "dadadadad", "2", "1", "dadadadad", "2", "3"}));
 
     // The bar only falls, from full to its last point.
-    const Frame* shown = first([](const json& w) { return w["BossBar.active"] == true; });
+    const BossFrame* shown = first([](const json& w) { return w["BossBar.active"] == true; });
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->w["BossBar/Percent:Text.text"], "100");
     double bar = 1;
-    for (const Frame& f : fs) {
+    for (const BossFrame& f : fs) {
         const double now = f.w["BossBar/Fill:HealthBarManager.BarLength"].get<double>();
         EXPECT_LE(now, bar + 1e-6) << "t " << f.t;
         bar = now;
@@ -116,14 +116,14 @@ TEST(BossArena, AScriptedPlayerShootsTheBossDownThroughItsThreePhases) {
 
     // The death: the boss is removed, its bar hidden, the end trigger on and the exit opening;
     // the player lived through it.
-    const Frame* gone = first([](const json& w) { return w[W(".position")].is_null(); });
+    const BossFrame* gone = first([](const json& w) { return w[W(".position")].is_null(); });
     ASSERT_NE(gone, nullptr) << "the boss was not shot down";
     EXPECT_GT(gone->t, three->t);
     EXPECT_EQ(gone->w["BossRoom/EndTrigger.active"], true);
     EXPECT_EQ(gone->w["BossBar.active"], false);
     EXPECT_EQ(fs.back().w["BossRoom/EndTrigger.active"], true);
     EXPECT_GT(fs.back().w["BossRoom/ExitDoor.position"][1].get<double>(), 2.0) << "the exit door slid open";
-    for (const Frame& f : fs) {
+    for (const BossFrame& f : fs) {
         if (f.t > gone->t) break;
         ASSERT_GT(f.w["Player:LivesManager.currentLives"].get<double>(), 0) << "t " << f.t;
         EXPECT_FALSE(f.w["BossRoom/EndTrigger.active"] == true && f.w[W(".position")].is_array()) << "t " << f.t;

@@ -12,14 +12,15 @@
 
 #include "support/RunBinary.h"
 #include "support/TempAssets.h"
+#include "support/SourceAssets.h"
 
 using nlohmann::json;
 using testing_support::RunGame;
 using testing_support::TraceLines;
 
-namespace {
+using testing_support::kAssets;
 
-const std::string kAssets = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets";
+namespace {
 
 json ReadJson(const std::string& path) {
     std::ifstream in(path);

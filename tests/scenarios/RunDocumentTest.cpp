@@ -14,6 +14,7 @@
 #include "engine/platform/SafeFile.h"
 #include "support/RunBinary.h"
 #include "support/TempAssets.h"
+#include "support/SourceAssets.h"
 
 using nlohmann::json;
 using testing_support::ReadFile;
@@ -21,9 +22,9 @@ using testing_support::RunGame;
 using testing_support::TempAssets;
 namespace fs = std::filesystem;
 
-namespace {
+using testing_support::kAssets;
 
-const std::string kAssets = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets";
+namespace {
 
 std::vector<fs::path> Replays(const std::string& dataDir) {
     std::vector<fs::path> files;

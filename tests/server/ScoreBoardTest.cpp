@@ -131,9 +131,9 @@ private:
     pqxx::connection c_;
 };
 
-enum class Kind { Sqlite, Postgres };
+enum class BoardKind { Sqlite, Postgres };
 
-class ScoreBoard : public testing::TestWithParam<Kind> {
+class ScoreBoard : public testing::TestWithParam<BoardKind> {
 protected:
     void SetUp() override {
         // Before the store is filled: a skipped timing costs nothing.
@@ -141,7 +141,7 @@ protected:
             !std::getenv("SCHILDWACHT_SCORES_BENCH"))
             GTEST_SKIP() << "a timing: ./dev bench runs it";
         dir_ = server_support::TempFolder("scores-board");
-        if (GetParam() == Kind::Postgres) {
+        if (GetParam() == BoardKind::Postgres) {
             const std::string why = PostgresCluster::Unavailable();
             if (!why.empty()) GTEST_SKIP() << "PostgreSQL cases skipped: " << why;
             cluster_ = std::make_unique<PostgresCluster>();
@@ -152,10 +152,10 @@ protected:
             url_ = "sqlite:" + dir_ + "/scores.db";
             raw_ = std::make_unique<RawSqlite>(dir_ + "/scores.db");
         }
-        const auto dialect = GetParam() == Kind::Postgres ? scores::Dialect::Postgres : scores::Dialect::Sqlite;
+        const auto dialect = GetParam() == BoardKind::Postgres ? scores::Dialect::Postgres : scores::Dialect::Sqlite;
         for (const std::string& s : FillAtFirstMigration(dialect)) raw_->Query(s);
         store_ = scores::OpenStore(url_);
-        if (GetParam() == Kind::Postgres) raw_->Query("ANALYZE");
+        if (GetParam() == BoardKind::Postgres) raw_->Query("ANALYZE");
     }
     void TearDown() override {
         store_.reset();
@@ -191,7 +191,7 @@ TEST_P(ScoreBoard, TheMigratedBoardsAreTheRunsOwnAndAnIndexServesThemInOrder) {
     }
 
     const std::string plan = raw_->Plan(scores::sql::kBoard, {1, 2, 10});
-    if (GetParam() == Kind::Sqlite) {
+    if (GetParam() == BoardKind::Sqlite) {
         EXPECT_NE(plan.find("USING INDEX bests_board (level=? AND difficulty=?)"), std::string::npos) << plan;
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << "the board is read in index order, not sorted\n" << plan;
         EXPECT_EQ(plan.find("SCAN b"), std::string::npos) << plan;
@@ -205,7 +205,7 @@ TEST_P(ScoreBoard, TheMigratedBoardsAreTheRunsOwnAndAnIndexServesThemInOrder) {
 TEST_P(ScoreBoard, BoardReadBudget) {
     ASSERT_TRUE(store_);
     std::function<double()> backendCpu = [] { return 0.0; };
-    if (GetParam() == Kind::Postgres) {
+    if (GetParam() == BoardKind::Postgres) {
         // The store's pooled connection is the one backend that is not this test's raw one.
         const Rows other = raw_->Query("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND backend_type = 'client backend'"
             " AND pid <> pg_backend_pid()");
@@ -234,11 +234,11 @@ TEST_P(ScoreBoard, BoardReadBudget) {
     };
     const double cpuP99 = p99(cpu), wallP99 = p99(wall);
     std::printf("scores: board read, %d runs in %s: p99 %.3f ms CPU, %.3f ms wall; budget p99 <= 5 ms, on CPU time %s\n",
-                kRuns, GetParam() == Kind::Sqlite ? "SQLite" : "PostgreSQL", cpuP99, wallP99,
+                kRuns, GetParam() == BoardKind::Sqlite ? "SQLite" : "PostgreSQL", cpuP99, wallP99,
                 cpuP99 <= 5 ? "(within)" : "(OVER)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ScoreBoard, testing::Values(Kind::Sqlite, Kind::Postgres),
-                         [](const auto& store) { return store.param == Kind::Sqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Stores, ScoreBoard, testing::Values(BoardKind::Sqlite, BoardKind::Postgres),
+                         [](const auto& store) { return store.param == BoardKind::Sqlite ? "Sqlite" : "Postgres"; });
 
 }  // namespace

@@ -209,9 +209,9 @@ std::vector<std::string> BadBodies(int count) {
     return out;
 }
 
-enum class Kind { Sqlite, Postgres };
+enum class ServerKind { Sqlite, Postgres };
 
-class ScoreServer : public testing::TestWithParam<Kind> {
+class ScoreServer : public testing::TestWithParam<ServerKind> {
 protected:
     static void SetUpTestSuite() {
         if (PostgresCluster::Unavailable().empty()) cluster_ = new PostgresCluster();
@@ -222,7 +222,7 @@ protected:
     }
     void SetUp() override {
         dir_ = server_support::TempFolder("scores-test");
-        if (GetParam() == Kind::Postgres) {
+        if (GetParam() == ServerKind::Postgres) {
             const std::string why = PostgresCluster::Unavailable();
             if (!why.empty()) GTEST_SKIP() << "PostgreSQL cases skipped: " << why;
             ASSERT_TRUE(cluster_ && cluster_->ok()) << "the throw-away PostgreSQL cluster did not start";
@@ -526,7 +526,7 @@ TEST_P(ScoreServer, LoadOnLoopbackSettlesEveryRunAndListsOnlyVerifiedOnes) {
     std::printf("scores load (%s): %d clients for %.1f s; %zu runs accepted, %zu verified and %d rejected while it ran, "
                 "%d verified in all; board read p99 %.2f ms over %zu reads; %.2f runs verified a second, "
                 "%.2f a second per verification core (%d workers)\n",
-                GetParam() == Kind::Sqlite ? "SQLite" : "PostgreSQL", clients, load.elapsed(), load.accepted.size(),
+                GetParam() == ServerKind::Sqlite ? "SQLite" : "PostgreSQL", clients, load.elapsed(), load.accepted.size(),
                 load.verifiedSeen.size(), load.rejectedSeen, verified, load.P99Ms(), load.boardMs.size(),
                 static_cast<double>(load.verifiedSeen.size()) / load.elapsed(),
                 static_cast<double>(load.verifiedSeen.size()) / load.elapsed() / workers, workers);
@@ -573,8 +573,8 @@ TEST_P(ScoreServer, NothingIsLostToAKillAndPendingRunsAreVerifiedAfterTheRestart
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ScoreServer, testing::Values(Kind::Sqlite, Kind::Postgres),
-                         [](const auto& store) { return store.param == Kind::Sqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Stores, ScoreServer, testing::Values(ServerKind::Sqlite, ServerKind::Postgres),
+                         [](const auto& store) { return store.param == ServerKind::Sqlite ? "Sqlite" : "Postgres"; });
 
 // Two server processes on one PostgreSQL queue: every run is verified, and by one of them only.
 TEST(ScoreServerPostgres, TwoProcessesVerifyEachRunExactlyOnce) {

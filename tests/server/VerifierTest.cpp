@@ -4,12 +4,14 @@
 
 #include "server/ServerClient.h"
 #include "server/Verifier.h"
+#include "support/SourceAssets.h"
+
+using testing_support::kAssets;
 
 namespace {
 
 using nlohmann::json;
 
-const std::string kAssets = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets";
 
 TEST(VerifierChild, GivesTheVerdictAndTheCpuTheChildTook) {
     const json run = server_support::BotRun();

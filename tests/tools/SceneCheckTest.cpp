@@ -10,13 +10,14 @@
 #include "scenecheck/SceneCheck.h"
 #include "support/RunBinary.h"
 #include "support/TempAssets.h"
+#include "support/SourceAssets.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-namespace {
+using testing_support::kAssets;
 
-const std::string kAssets = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets";
+namespace {
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string s;

@@ -1,4 +1,5 @@
 #include "engine/io/Json.h"
+#include "engine/platform/Log.h"
 
 #include <cerrno>
 #include <cstring>
@@ -67,14 +68,6 @@ struct TrackingIterator {
     bool operator==(const TrackingIterator& o) const { return at == o.at; }
     bool operator!=(const TrackingIterator& o) const { return at != o.at; }
 };
-
-// A key as a log line may show it: a file's text must not start a fake line.
-std::string Printable(const std::string& s) {
-    std::string out = s.substr(0, 100);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
 
 // JSON pointer text of one path step.
 std::string PointerStep(const std::string& key) {
@@ -197,7 +190,7 @@ Json Parse(const std::string& text, const std::string& file, int maxDepth, std::
     if (sax.failed)
         throw JsonError(At(file, text, sax.byte > 0 ? sax.byte - 1 : 0) + "JSON syntax error: " + sax.reason);
     const auto message = [&](const auto& d) {
-        return At(file, text, d.byte) + "key \"" + Printable(d.key) + "\" appears twice in one object";
+        return At(file, text, d.byte) + "key \"" + log::Printable(d.key, 100) + "\" appears twice in one object";
     };
     if (!sax.duplicates.empty() && !duplicates) throw JsonError(message(sax.duplicates.front()));
     Json doc;

@@ -18,8 +18,6 @@ constexpr double kMaxCells = 4'000'000;
     throw SceneError(where + ": settings.navigation" + (key.empty() ? "" : "." + key) + ": " + what);
 }
 
-float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
 double SignedArea(const std::vector<Vec2>& p) {
     double a = 0;
     for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)

@@ -13,9 +13,6 @@
 namespace engine {
 namespace {
 
-b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
-bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
 // Box2D asserts on shapes it cannot take; these limits keep us clear of them.
 constexpr float kMinHalfExtent = 0.5f * b2_linearSlop;
 constexpr float kWeldDistance = 0.5f * b2_linearSlop;  // Box2D's own welding distance

@@ -12,8 +12,6 @@
 namespace engine {
 namespace {
 
-b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
-
 bool Queryable(const PhysicsWorld& p, const b2Fixture* f, uint32_t mask) {
     if (f->IsSensor()) return false;
     const int layer = p.LayerOf(f);
@@ -89,8 +87,6 @@ private:
     }();
     uint32_t mask_;
 };
-
-bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // Up to these many colliders on a query's layers, testing each of them costs less than walking
 // the broad-phase tree, which holds every body of the scene (bullets, bugs, pickups).

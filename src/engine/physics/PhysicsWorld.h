@@ -34,6 +34,8 @@
 
 namespace engine {
 
+inline b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
+
 class Collider;
 class GameObject;
 class Rigidbody2D;

@@ -20,7 +20,6 @@ constexpr float kMinMass = 1e-4f;
 // disc of radius 0.5.
 constexpr float kFallbackInertiaPerMass = 0.5f * 0.5f * 0.5f;
 
-b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
 Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
 
 b2BodyType ToB2(BodyType t) {

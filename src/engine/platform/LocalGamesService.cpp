@@ -21,16 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr int kFormatVersion = 1;
+constexpr int kGamesFileVersion = 1;
 constexpr const char* kFileName = "games.json";
-
-// Printable text for log lines: an identifier from a file must not start a fake line.
-std::string Printable(const std::string& s) {
-    std::string out = s.substr(0, 200);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
 
 }  // namespace
 
@@ -80,7 +72,7 @@ void LocalGamesService::Load() {
             const json doc = ParseJson(read.text, file_.string(), kMaxJsonDepth, &faults);
             const auto version = doc.is_object() ? doc.find("version") : doc.end();
             if (!doc.is_object() || version == doc.end() || !version->is_number_integer() ||
-                version->get<std::int64_t>() != kFormatVersion)
+                version->get<std::int64_t>() != kGamesFileVersion)
                 throw std::runtime_error("missing or unknown \"version\"");
             const auto section = [&](const char* name) -> const json* {
                 const auto it = doc.find(name);
@@ -91,7 +83,7 @@ void LocalGamesService::Load() {
             if (const json* a = section("achievements")) {
                 for (const auto& [id, v] : a->items()) {
                     if (v.is_number() && std::isfinite(v.get<double>())) achievements_[id] = v.get<double>();
-                    else faults.push_back("achievement \"" + Printable(id) + "\" is not a number");
+                    else faults.push_back("achievement \"" + log::Printable(id) + "\" is not a number");
                 }
             }
             if (const json* l = section("leaderboards")) {
@@ -100,7 +92,7 @@ void LocalGamesService::Load() {
                     if (v.is_number_integer() && !(v.is_number_unsigned() && v.get<std::uint64_t>() >
                                                    std::uint64_t{std::numeric_limits<std::int64_t>::max()}))
                         scores_[id] = v.get<std::int64_t>();
-                    else faults.push_back("score \"" + Printable(id) + "\" is not a whole number in range");
+                    else faults.push_back("score \"" + log::Printable(id) + "\" is not a whole number in range");
                 }
             }
             for (const auto& [key, v] : doc.items())
@@ -126,7 +118,7 @@ void LocalGamesService::Load() {
 void LocalGamesService::Save() {
     if (!persist_) return;
     nlohmann::ordered_json doc;
-    doc["version"] = kFormatVersion;
+    doc["version"] = kGamesFileVersion;
     doc["achievements"] = json(achievements_);
     doc["leaderboards"] = json(scores_);
     for (const auto& [key, v] : others_.items()) doc[key] = v;
@@ -151,7 +143,7 @@ void LocalGamesService::ReportProgress(const std::string& achievementId, double 
     if (debug_) {
         char buf[32];
         const auto end = std::to_chars(buf, buf + sizeof buf, progress).ptr;
-        log::Info("Games service: achievement " + Printable(achievementId) + " at " + std::string(buf, end) + "%");
+        log::Info("Games service: achievement " + log::Printable(achievementId) + " at " + std::string(buf, end) + "%");
     }
     Save();
 }
@@ -167,7 +159,7 @@ void LocalGamesService::ReportScore(std::int64_t score, const std::string& leade
     // The leaderboards rank times: the lowest one is the player's best.
     if (it == scores_.end() || score < it->second) {
         scores_[leaderboardId] = score;
-        if (debug_) log::Info("Games service: best " + std::to_string(score) + " on " + Printable(leaderboardId));
+        if (debug_) log::Info("Games service: best " + std::to_string(score) + " on " + log::Printable(leaderboardId));
         Save();
     }
     if (callback) callback(true);

@@ -48,4 +48,11 @@ void RemoveListener(int id) { state().listeners.erase(id); }
 
 void SetConsole(bool on) { state().console = on; }
 
+std::string Printable(std::string_view text, size_t max) {
+    std::string out(text.substr(0, max));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
 }  // namespace engine::log

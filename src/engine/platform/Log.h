@@ -16,6 +16,10 @@ using Listener = std::function<void(Level, const std::string&)>;
 int AddListener(Listener listener);
 void RemoveListener(int id);
 
+// TEXT cut to MAX characters with every control character shown as '?': a name or key read from
+// a file or an address must not start a fake log line.
+std::string Printable(std::string_view text, size_t max = 200);
+
 // Console output on or off (tests and the headless runner keep the console quiet).
 void SetConsole(bool on);
 

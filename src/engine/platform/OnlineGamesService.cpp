@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr int kFormatVersion = 1;
+constexpr int kOnlineFileVersion = 1;
 constexpr std::size_t kScreenEntries = 10;
 // The board is read this deep, so the player's own rank shows when it is below the top ten.
 constexpr int kRankDepth = 100;
@@ -140,7 +140,7 @@ void OnlineGamesService::LoadPlayer() {
         return;
     }
     const json j = json::parse(read.text, nullptr, false);
-    if (!j.is_object() || j.value("version", 0) != kFormatVersion || !j.value("token", json()).is_string() ||
+    if (!j.is_object() || j.value("version", 0) != kOnlineFileVersion || !j.value("token", json()).is_string() ||
         !j.value("name", json()).is_string() || !j.value("server", json()).is_string()) {
         bool writable = true;
         log::Error("Online player file " + file.string() + " is damaged; " + SetAsideDamaged(file, writable) +
@@ -156,7 +156,7 @@ void OnlineGamesService::LoadPlayer() {
 
 void OnlineGamesService::SavePlayer() {
     nlohmann::ordered_json doc;
-    doc["version"] = kFormatVersion;
+    doc["version"] = kOnlineFileVersion;
     doc["server"] = config_.online.server;
     doc["id"] = playerId_;
     doc["name"] = name_;
@@ -251,7 +251,7 @@ void OnlineGamesService::LoadQueue() {
     }
     json j;
     if (read.found == StoredFileRead::Found::Text) j = json::parse(read.text, nullptr, false);
-    if (!j.is_object() || j.value("version", 0) != kFormatVersion || !j.value("queued", json()).is_array() ||
+    if (!j.is_object() || j.value("version", 0) != kOnlineFileVersion || !j.value("queued", json()).is_array() ||
         !j.value("sent", json()).is_array()) {
         log::Error("Online run queue " + file.string() + " is damaged; " + SetAsideDamaged(file, persistQueue_) +
                    "; the best runs are sent again with the next scores");
@@ -266,7 +266,7 @@ void OnlineGamesService::LoadQueue() {
 void OnlineGamesService::SaveQueue() {
     if (!persistQueue_) return;
     nlohmann::ordered_json doc;
-    doc["version"] = kFormatVersion;
+    doc["version"] = kOnlineFileVersion;
     doc["server"] = config_.online.server;
     doc["queued"] = queue_;
     doc["sent"] = sent_;

@@ -24,14 +24,6 @@ Spawner& CurrentSpawner() {
     return s;
 }
 
-// For log lines: a control character in the address must not start a fake line.
-std::string Printable(std::string_view text) {
-    std::string out(text.substr(0, 200));
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
@@ -99,7 +91,7 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
-        log::Error("Could not start " + Printable(argv[0]) + ": " + std::strerror(rc));
+        log::Error("Could not start " + log::Printable(argv[0]) + ": " + std::strerror(rc));
         return false;
     }
     // Reaped on a thread of its own: the game never waits, and no zombie stays behind.
@@ -121,7 +113,7 @@ void SetSpawner(Spawner spawner) { CurrentSpawner() = std::move(spawner); }
 
 bool OpenUrl(const std::string& url) {
     if (!platform::IsWebAddress(url)) {
-        log::Error("Not opening '" + platform::Printable(url) + "': only http:// and https:// addresses are opened");
+        log::Error("Not opening '" + log::Printable(url) + "': only http:// and https:// addresses are opened");
         return false;
     }
     const std::vector<std::string> command = platform::OpenerCommand(url);

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using Value = std::variant<int, float>;
 using Values = std::map<std::string, Value, std::less<>>;
 
-constexpr int kFormatVersion = 1;
+constexpr int kPrefsFileVersion = 1;
 constexpr const char* kFileName = "prefs.json";
 
 struct Store {
@@ -80,7 +80,7 @@ std::optional<Values> Parse(const std::string& text, const std::string& file, st
     }
     const auto version = doc.find("version");
     if (version == doc.end() || !version->is_number_integer() ||
-        version->get<std::int64_t>() != kFormatVersion) {
+        version->get<std::int64_t>() != kPrefsFileVersion) {
         faults.insert(faults.begin(), "missing or unknown \"version\"");
         return std::nullopt;
     }
@@ -146,7 +146,7 @@ std::string Serialize(const Values& values, const nlohmann::ordered_json& others
         else if (const float f = std::get<float>(value); std::isfinite(f)) floats[key] = ToJsonNumber(f);
     }
     nlohmann::ordered_json doc;
-    doc["version"] = kFormatVersion;
+    doc["version"] = kPrefsFileVersion;
     doc["ints"] = std::move(ints);
     doc["floats"] = std::move(floats);
     for (const auto& [key, v] : others.items()) doc[key] = v;

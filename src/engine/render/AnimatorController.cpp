@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 
 // Checks animated values the way the scene loader checks field values.
-struct CheckContext : LoadContext {
+struct ControllerCheckContext : LoadContext {
     std::string assetRoot;
     void Defer(Fixup) override { throw ReflectError("references cannot be animated"); }
     GameObject* ResolvePath(const std::string&) override { throw ReflectError("references cannot be animated"); }
@@ -33,9 +33,9 @@ bool IsNumberArray(const json& v, size_t n) {
     return std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); });
 }
 
-class Parser {
+class ControllerParser {
 public:
-    Parser(std::string file, std::string assetRoot) : file_(std::move(file)) { check_.assetRoot = std::move(assetRoot); }
+    ControllerParser(std::string file, std::string assetRoot) : file_(std::move(file)) { check_.assetRoot = std::move(assetRoot); }
 
     std::shared_ptr<AnimatorController> Controller(const json& j) {
         if (!j.is_object() || !j.contains("states") || !j["states"].is_object())
@@ -219,16 +219,16 @@ private:
 
     std::string file_;
     std::string state_, track_;
-    CheckContext check_;
+    ControllerCheckContext check_;
 };
 
-struct CacheEntry {
+struct ControllerCacheEntry {
     std::filesystem::file_time_type stamp;
     std::shared_ptr<const AnimatorController> controller;
 };
 
-std::map<std::string, CacheEntry>& Cache() {
-    static std::map<std::string, CacheEntry> cache;
+std::map<std::string, ControllerCacheEntry>& ControllerCache() {
+    static std::map<std::string, ControllerCacheEntry> cache;
     return cache;
 }
 
@@ -292,7 +292,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::s
     } catch (const JsonError& e) {
         throw AnimationError(e.what());
     }
-    Parser p(path, assetRoot);
+    ControllerParser p(path, assetRoot);
     return p.Controller(j);
 }
 
@@ -301,7 +301,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
     std::error_code ec;
     const auto stamp = std::filesystem::last_write_time(path, ec);
     if (ec) throw AnimationError(path + ": cannot open file");
-    auto& cache = Cache();
+    auto& cache = ControllerCache();
     if (auto it = cache.find(path); it != cache.end() && it->second.stamp == stamp) return it->second.controller;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw AnimationError(path + ": cannot open file");
@@ -312,7 +312,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
     return c;
 }
 
-void AnimatorController::ClearCache() { Cache().clear(); }
+void AnimatorController::ClearCache() { ControllerCache().clear(); }
 
 void Codec<AnimationRef>::Read(const json& v, AnimationRef& out, LoadContext& ctx) {
     if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) {

@@ -59,8 +59,6 @@ struct Reader {
     Color ColourKey(const json& l, const char* key, Color def) const { return l.contains(key) ? Colour(l, key) : def; }
 };
 
-float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
 bool IsConvex(const std::vector<Vec2>& p) {
     int sign = 0;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -223,7 +221,7 @@ void AddOutline(SpriteShape& shape) {
     shape.primitives.insert(shape.primitives.begin(), rim.begin(), rim.end());
 }
 
-std::map<std::string, std::shared_ptr<const SpriteShape>>& Cache() {
+std::map<std::string, std::shared_ptr<const SpriteShape>>& ShapeCache() {
     static std::map<std::string, std::shared_ptr<const SpriteShape>> cache;
     return cache;
 }
@@ -330,7 +328,7 @@ std::shared_ptr<const SpriteShape> ParseSpriteShape(const std::string& text, con
 }
 
 std::shared_ptr<const SpriteShape> LoadSpriteShape(const std::string& path) {
-    auto& cache = Cache();
+    auto& cache = ShapeCache();
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ShapeError(path + ": cannot open file");
@@ -341,7 +339,7 @@ std::shared_ptr<const SpriteShape> LoadSpriteShape(const std::string& path) {
     return shape;
 }
 
-void ClearSpriteShapeCache() { Cache().clear(); }
+void ClearSpriteShapeCache() { ShapeCache().clear(); }
 
 namespace {
 // Asset names stay inside the asset folders.

@@ -40,7 +40,10 @@ inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
     Put16(b, static_cast<uint16_t>(v));
     Put16(b, static_cast<uint16_t>(v >> 16));
 }
-inline void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+// Byte by byte: gcc 12 takes a four-byte insert into an empty vector for an overflow.
+inline void PutTag(std::vector<uint8_t>& b, const char* tag) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // A WAV file holding `data` as the data chunk's bytes.
 inline std::vector<uint8_t> Wav(const WavFormat& s, const std::vector<uint8_t>& data) {

@@ -171,7 +171,7 @@ TEST(SdlDiskAudio, VolumeSlidersAreSilentLeftHalfAsLoudInTheMiddleAndFullRight) 
 // --- the limiter ---------------------------------------------------------------------------------
 
 // Samples a 16-bit device would get at full scale.
-size_t AtFullScale(const std::vector<float>& samples) {
+size_t DiskAtFullScale(const std::vector<float>& samples) {
     size_t n = 0;
     for (float v : samples) n += std::fabs(v) * 32767.0f >= 32766.5f;
     return n;
@@ -195,9 +195,9 @@ TEST(SdlDiskAudio, EveryEffectOverTheMusicAtFullVolumeNeverReachesFullScale) {
             },
             longest + 0.1);
     };
-    const size_t without = AtFullScale(busyRoom(false).samples);
+    const size_t without = DiskAtFullScale(busyRoom(false).samples);
     const Recording limited = busyRoom(true);
-    const size_t with = AtFullScale(limited.samples);
+    const size_t with = DiskAtFullScale(limited.samples);
     EXPECT_GT(without, 0u) << "the room is not busy enough to test anything";
     EXPECT_EQ(with, 0u) << without << " without the limiter";
     float peak = 0;

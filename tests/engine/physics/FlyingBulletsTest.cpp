@@ -16,7 +16,7 @@ using namespace physics_test;
 namespace {
 
 // What a bullet struck; kept by the test, since the bullet goes.
-struct Record {
+struct FlightRecord {
     std::vector<std::string> struck;
     std::vector<int> layers;
     Vec2 at{};
@@ -26,7 +26,7 @@ struct Record {
 // Vanishes on whatever it strikes, as the game's bullets do, and notes where that was.
 class Vanish : public Component {
 public:
-    std::shared_ptr<Record> record = std::make_shared<Record>();
+    std::shared_ptr<FlightRecord> record = std::make_shared<FlightRecord>();
 
     void OnCollisionEnter(const Collision& c) override {
         record->struck.push_back(c.gameObject ? c.gameObject->name() : "?");
@@ -37,12 +37,12 @@ public:
     }
 };
 
-struct Shot {
+struct FlyingShot {
     Rigidbody2D* rb;  // only while the bullet lives
-    std::shared_ptr<Record> log;
+    std::shared_ptr<FlightRecord> log;
 };
 
-Shot Bullet(World& w, const std::string& name, Vec2 at, Vec2 velocity, int layer = 9, float radius = 0.15f) {
+FlyingShot FlyingBullet(World& w, const std::string& name, Vec2 at, Vec2 velocity, int layer = 9, float radius = 0.15f) {
     GameObject* o = Asleep(w, name, at, layer);
     auto* rb = o->AddComponent<Rigidbody2D>();
     rb->bullet = true;
@@ -129,7 +129,7 @@ TEST(FlyingBullets, NothingIsPassedThroughAtAnySpeedOrAngle) {
             behind->SetActive(true);
             // Four units before the line's closest point to the centre.
             const Vec2 start = centre + side * c.aim.offset - dir * 4.0f;
-            const Shot s = Bullet(w, "Bullet", start, dir * speed);
+            const FlyingShot s = FlyingBullet(w, "Bullet", start, dir * speed);
             Frames(w, 60);
             ASSERT_TRUE(s.log->gone) << "the bullet met nothing";
             ASSERT_EQ(s.log->struck.size(), 1u);
@@ -164,8 +164,8 @@ TEST(FlyingBullets, TwoBulletsMeetingBothVanish) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         World w;
-        const Shot a = Bullet(w, "A", c.aAt, c.aVel);
-        const Shot b = Bullet(w, "B", c.bAt, c.bVel);
+        const FlyingShot a = FlyingBullet(w, "A", c.aAt, c.aVel);
+        const FlyingShot b = FlyingBullet(w, "B", c.bAt, c.bVel);
         Frames(w, 30);
         EXPECT_TRUE(a.log->gone);
         EXPECT_TRUE(b.log->gone);
@@ -185,7 +185,7 @@ TEST(FlyingBullets, ABulletMeetsAMovingBody) {
         World w;
         Rigidbody2D* runner = Ball(w, "Runner", {2, -3}, {0, 60}, 10, 0.2f);
         runner->bodyType = BodyType::Kinematic;
-        const Shot s = Bullet(w, "Bullet", {0, 0}, {40, 0});
+        const FlyingShot s = FlyingBullet(w, "Bullet", {0, 0}, {40, 0});
         // After 0.04 s the bullet is at x = 1.6, the runner at y = -0.6; both reach (2, 0)
         // within the third step, neither ever overlapping the other at a step's end.
         auto* heard = runner->gameObject().AddComponent<Listener>();
@@ -199,7 +199,7 @@ TEST(FlyingBullets, ABulletMeetsAMovingBody) {
         World w;
         Rigidbody2D* runner = Ball(w, "Runner", {-3.75f, 0}, {75, 0}, 10, 0.15f);
         runner->bodyType = BodyType::Kinematic;
-        const Shot s = Bullet(w, "Bullet", {0, 0}, {});
+        const FlyingShot s = FlyingBullet(w, "Bullet", {0, 0}, {});
         Frames(w, 4);
         ASSERT_EQ(s.log->struck, std::vector<std::string>{"Runner"});
         // 1.5 units a step against a reach of 0.3: no step ends with the two overlapping.
@@ -210,7 +210,7 @@ TEST(FlyingBullets, ABulletMeetsAMovingBody) {
         World w;
         Rigidbody2D* target = Ball(w, "Target", {2, 0}, {}, 10, 0.5f);
         target->mass = 1;
-        const Shot s = Bullet(w, "Bullet", {0, 0}, {11, 0});
+        const FlyingShot s = FlyingBullet(w, "Bullet", {0, 0}, {11, 0});
         Frames(w, 20);
         ASSERT_TRUE(s.log->gone);
         // Momentum is kept: the bullet's 0.1 x 11 goes into 1.1 units of mass moving together.
@@ -263,7 +263,7 @@ TEST(FlyingBullets, TheLayerMatrixAndTheMasksDecide) {
         auto* zoneHeard = zone->AddComponent<Listener>();
         zone->SetActive(true);
         Wall(w, "Wall", {3, 0}, {0.1f, 4}, 6);
-        const Shot s = Bullet(w, "Bullet", {0, 0}, {10, 0});
+        const FlyingShot s = FlyingBullet(w, "Bullet", {0, 0}, {10, 0});
         Frames(w, 60);
         EXPECT_EQ(s.log->struck, c.struck);
         EXPECT_EQ(static_cast<int>(zoneHeard->triggers.size()), c.zoneHears);
@@ -282,7 +282,7 @@ TEST(FlyingBullets, TheLayerMatrixAndTheMasksDecide) {
 TEST(FlyingBullets, FlightIsBox2DsMotion) {
     World w;
     w.physics().IgnoreLayerCollision(9, 5);  // the two fly through each other
-    const Shot s = Bullet(w, "Bullet", {0, 0}, {3, 1});
+    const FlyingShot s = FlyingBullet(w, "Bullet", {0, 0}, {3, 1});
     Rigidbody2D* ball = Ball(w, "Ball", {0, 0}, {3, 1}, 5, 0.15f);
     for (Rigidbody2D* rb : {s.rb, ball}) {
         rb->mass = 0.1f;

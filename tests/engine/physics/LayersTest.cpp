@@ -8,7 +8,7 @@ using namespace physics_test;
 
 namespace {
 
-constexpr float kStep = 0.02f;
+constexpr float kLayersStep = 0.02f;
 
 TEST(PhysicsLayers, IgnoredPairsPassThroughEachOther) {
     struct Case {
@@ -45,7 +45,7 @@ TEST(PhysicsLayers, ChangeRefiltersContactsThatAlreadyTouch) {
     Rigidbody2D* a = Ball(w, "A", {-0.3f, 0}, {}, 7);
     Rigidbody2D* b = Ball(w, "B", {0.3f, 0}, {}, 9);
     auto* heardByA = a->gameObject().AddComponent<Listener>();
-    w.Frame(kStep);
+    w.Frame(kLayersStep);
     ASSERT_EQ(heardByA->collisions.size(), 1u);
     EXPECT_LT(a->transform().position().x, -0.3f) << "being pushed apart";
 

@@ -9,7 +9,7 @@ using namespace physics_test;
 
 namespace {
 
-constexpr float kStep = 0.02f;
+constexpr float kBodyStep = 0.02f;
 
 // The bullets of turrets and the boss rely on this: one push in force mode leaves at
 // force × step ÷ mass, however big the collider, and the push does not act again.
@@ -31,15 +31,15 @@ TEST(PhysicsBody, ForceActsOverOneStepOnly) {
 
         rb->AddForce(c.force);  // ForceMode::Force is the default
         EXPECT_EQ(rb->velocity(), Vec2(0, 0)) << "a force waits for the step";
-        w.Frame(kStep);
-        const Vec2 expected = c.force * (kStep / c.mass);
+        w.Frame(kBodyStep);
+        const Vec2 expected = c.force * (kBodyStep / c.mass);
         EXPECT_NEAR(rb->velocity().x, expected.x, 1e-5f);
         EXPECT_NEAR(rb->velocity().y, expected.y, 1e-5f);
         // The new speed carried the object through the step and was written back.
-        EXPECT_NEAR(o->transform().position().x, 1 + expected.x * kStep, 1e-5f);
-        EXPECT_NEAR(o->transform().position().y, 1 + expected.y * kStep, 1e-5f);
+        EXPECT_NEAR(o->transform().position().x, 1 + expected.x * kBodyStep, 1e-5f);
+        EXPECT_NEAR(o->transform().position().y, 1 + expected.y * kBodyStep, 1e-5f);
 
-        w.Frame(kStep);
+        w.Frame(kBodyStep);
         EXPECT_NEAR(rb->velocity().x, expected.x, 1e-5f) << "the force was cleared after its step";
         EXPECT_NEAR(rb->velocity().y, expected.y, 1e-5f);
     }
@@ -66,7 +66,7 @@ TEST(PhysicsBody, ImpulseChangesVelocityAtOnce) {
         const Vec2 expected = c.start + c.impulse / c.mass;
         EXPECT_NEAR(rb->velocity().x, expected.x, 1e-5f);
         EXPECT_NEAR(rb->velocity().y, expected.y, 1e-5f);
-        w.Frame(kStep);
+        w.Frame(kBodyStep);
         EXPECT_NEAR(rb->velocity().x, expected.x, 1e-5f);
         EXPECT_NEAR(rb->velocity().y, expected.y, 1e-5f);
     }
@@ -81,11 +81,11 @@ TEST(PhysicsBody, DragDampsVelocityEachStep) {
         World w;
         Rigidbody2D* rb = Ball(w, "Ball", {}, {4, -2});
         rb->linearDrag = drag;
-        w.Frame(kStep);
-        const float k = 1.0f / (1.0f + kStep * drag);
+        w.Frame(kBodyStep);
+        const float k = 1.0f / (1.0f + kBodyStep * drag);
         EXPECT_NEAR(rb->velocity().x, 4 * k, 1e-5f);
         EXPECT_NEAR(rb->velocity().y, -2 * k, 1e-5f);
-        w.Frame(kStep);
+        w.Frame(kBodyStep);
         EXPECT_NEAR(rb->velocity().x, 4 * k * k, 1e-5f);
     }
 }
@@ -102,8 +102,8 @@ TEST(PhysicsBody, ForcesAndVelocitySetBeforeWakingArePassedOn) {
     o->SetActive(true);
     EXPECT_NEAR(rb->velocity().x, 1, 1e-6f);
     EXPECT_NEAR(rb->velocity().y, 2, 1e-6f);
-    w.Frame(kStep);
-    EXPECT_NEAR(rb->velocity().x, 1 + 20 * kStep / 2, 1e-5f);
+    w.Frame(kBodyStep);
+    EXPECT_NEAR(rb->velocity().x, 1 + 20 * kBodyStep / 2, 1e-5f);
 }
 
 TEST(PhysicsBody, TransformWriteTeleportsAndKeepsVelocity) {
@@ -116,8 +116,8 @@ TEST(PhysicsBody, TransformWriteTeleportsAndKeepsVelocity) {
 
     rb->transform().SetRotation(90);
     EXPECT_NEAR(rb->rotation(), 90, 1e-4f);
-    w.Frame(kStep);
-    EXPECT_NEAR(rb->transform().position().x, 5 + 1 * kStep, 1e-5f);
+    w.Frame(kBodyStep);
+    EXPECT_NEAR(rb->transform().position().x, 5 + 1 * kBodyStep, 1e-5f);
     EXPECT_NEAR(rb->transform().position().y, 5, 1e-5f);
     EXPECT_NEAR(rb->velocity().x, 1, 1e-5f);
 }
@@ -152,7 +152,7 @@ TEST(PhysicsBody, StaticColliderFollowsItsObject) {
     ASSERT_FALSE(ball->body()->IsAwake());
     for (float x = 2.5f; x >= -2.0f; x -= 0.5f) {
         door->transform().SetLocalPosition({x, 3});
-        w.Frame(kStep);
+        w.Frame(kBodyStep);
     }
     EXPECT_EQ(heard->CollidedWith(), std::vector<std::string>{"Door"});
 }
@@ -172,8 +172,8 @@ TEST(PhysicsBody, DeactivatedObjectLeavesTheSimulation) {
     rb->gameObject().SetActive(true);
     EXPECT_TRUE(rb->body()->IsEnabled());
     EXPECT_TRUE(Physics2D::Raycast({before.x, 5}, {0, -1}, 10));
-    w.Frame(kStep);
-    EXPECT_NEAR(rb->transform().position().x, before.x + 2 * kStep, 1e-5f) << "it goes on as it was";
+    w.Frame(kBodyStep);
+    EXPECT_NEAR(rb->transform().position().x, before.x + 2 * kBodyStep, 1e-5f) << "it goes on as it was";
 }
 
 // Whatever the order in which a collider and its body wake, the collider ends on the body.
@@ -214,13 +214,13 @@ TEST(PhysicsBody, ColliderJoinsItsBodyInAnyOrder) {
                 break;
             }
         }
-        w.Frame(kStep);
+        w.Frame(kBodyStep);
         EXPECT_EQ(col->attachedRigidbody(), rb);
         ASSERT_EQ(col->fixtures().size(), 1u);
         EXPECT_EQ(col->fixtures()[0]->GetBody(), rb->body());
         // It moves with the body.
         rb->SetVelocity({10, 0});
-        w.Frame(kStep);
+        w.Frame(kBodyStep);
         RaycastHit hit = Physics2D::Raycast({0.2f, 5}, {0, -1}, 10);
         ASSERT_TRUE(hit);
         EXPECT_EQ(hit.collider, col);
@@ -245,7 +245,7 @@ TEST(PhysicsBody, SceneFileFieldsReachTheBody) {
 
     // Changed while running: from the next step on.
     WriteField(*rb, "bodyType", "static");
-    w.Frame(kStep);
+    w.Frame(kBodyStep);
     EXPECT_EQ(rb->body()->GetType(), b2_staticBody);
     EXPECT_THROW(WriteField(*rb, "bodyType", "floating"), ReflectError);
     CallMethod(*rb, "AddForce", {json::array({1, 0}), "Impulse"});  // a static body ignores it
@@ -260,7 +260,7 @@ TEST(PhysicsBody, KinematicMovePositionArrivesInOneStep) {
     o->AddComponent<BoxCollider>();
     o->SetActive(true);
     rb->MovePosition({0.5f, -0.25f});
-    w.Frame(kStep);
+    w.Frame(kBodyStep);
     EXPECT_NEAR(o->transform().position().x, 0.5f, 1e-5f);
     EXPECT_NEAR(o->transform().position().y, -0.25f, 1e-5f);
     EXPECT_EQ(rb->velocity(), Vec2(0, 0)) << "the move lends a velocity for its step only";
@@ -287,7 +287,7 @@ TEST(PhysicsBody, ChildColliderIsPlacedRelativeToTheBody) {
     EXPECT_NEAR(hit.point.y, 3, 1e-4f);
 
     rb->SetVelocity({0, -50});  // moves 1 unit per step
-    w.Frame(kStep);
+    w.Frame(kBodyStep);
     hit = Physics2D::Raycast({2, 10}, {0, -1}, 20);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit.point.y, 2, 1e-4f) << "the child's fixture rides on the parent's body";
@@ -301,7 +301,7 @@ public:
     float degreesPerSecond = 0;
     Vec2 stepPerFrame{};
     void FixedUpdate() override {
-        GetComponent<Rigidbody2D>()->SetRotation(transform().rotation() + degreesPerSecond * kStep);
+        GetComponent<Rigidbody2D>()->SetRotation(transform().rotation() + degreesPerSecond * kBodyStep);
     }
     void Update() override { transform().SetPosition(transform().position() + stepPerFrame); }
 };
@@ -333,7 +333,7 @@ TEST(PhysicsBody, ChildWithAMovingBodyIgnoresItsAncestorsAndOthersFollow) {
         wander->stepPerFrame = {0.01f, 0.02f};
         parent->SetActive(true);
         parent->GetComponent<Rigidbody2D>()->SetVelocity({1, 0.5f});
-        w.Frame(kStep);
+        w.Frame(kBodyStep);
 
         GameObject* child = Asleep(w, "Child", {0, 1}, 8, parent);
         child->transform().SetLocalRotation(30);
@@ -354,14 +354,14 @@ TEST(PhysicsBody, ChildWithAMovingBodyIgnoresItsAncestorsAndOthersFollow) {
         const Vec2 local = child->transform().localPosition();
 
         const int steps = 40;
-        for (int i = 0; i < steps - 1; ++i) w.Frame(kStep);
+        for (int i = 0; i < steps - 1; ++i) w.Frame(kBodyStep);
         // Last, a step in which no code writes the parent: its body alone carries it on.
         wander->enabled = false;
-        w.Frame(kStep);
+        w.Frame(kBodyStep);
 
         const Vec2 at = child->transform().position();
         if (c.driven) {
-            const Vec2 expected = launch + velocity * (steps * kStep);
+            const Vec2 expected = launch + velocity * (steps * kBodyStep);
             EXPECT_NEAR(at.x, expected.x, 1e-3f);
             EXPECT_NEAR(at.y, expected.y, 1e-3f);
             EXPECT_NEAR(child->transform().rotation(), launchRotation, 1e-3f);
@@ -392,7 +392,7 @@ TEST(PhysicsBody, DestroyedBodyLeavesItsCollidersAsStaticOnes) {
     Rigidbody2D* rb = Ball(w, "Crate", {0, 0});
     auto* col = rb->GetComponent<CircleCollider>();
     w.Destroy(rb);
-    w.Frame(kStep);
+    w.Frame(kBodyStep);
     EXPECT_EQ(col->gameObject().GetComponent<Rigidbody2D>(), nullptr);
     EXPECT_EQ(col->attachedRigidbody(), nullptr);
     RaycastHit hit = Physics2D::Raycast({0, 5}, {0, -1}, 10);

@@ -22,16 +22,16 @@ namespace {
 namespace fs = std::filesystem;
 using engine::PlayerPrefs;
 
-std::string ReadText(const fs::path& p) {
+std::string ReadPrefsText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteText(const fs::path& p, const std::string& text) {
+void WritePrefsText(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-std::set<std::string> Listing(const fs::path& dir) {
+std::set<std::string> PrefsListing(const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
     return names;
@@ -97,7 +97,7 @@ TEST_F(Prefs, ValuesSurviveReopenInReadableFile) {
     EXPECT_EQ(PlayerPrefs::GetInt("Low"), std::numeric_limits<int>::min());
     EXPECT_EQ(PlayerPrefs::GetFloat("Highscore3"), 42.5f);
 
-    const auto doc = nlohmann::json::parse(ReadText(nested / "prefs.json"));
+    const auto doc = nlohmann::json::parse(ReadPrefsText(nested / "prefs.json"));
     EXPECT_EQ(doc, nlohmann::json::parse(
                        R"({"version":1,"ints":{"Difficulty":1,"Low":-2147483648},"floats":{"Highscore3":42.5}})"));
 
@@ -125,7 +125,7 @@ TEST_F(Prefs, IntAndFloatOfOneKeyReplaceEachOther) {
     PlayerPrefs::Open(dir_);
     EXPECT_EQ(PlayerPrefs::GetInt("k"), 7);
     EXPECT_EQ(PlayerPrefs::GetFloat("k"), 0.0f);
-    const auto doc = nlohmann::json::parse(ReadText(File()));
+    const auto doc = nlohmann::json::parse(ReadPrefsText(File()));
     EXPECT_FALSE(doc["floats"].contains("k"));
     EXPECT_TRUE(errors_.empty());
 }
@@ -148,7 +148,7 @@ TEST_F(Prefs, FloatsRoundTripExactly) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(snap.at(key).get<float>()), want) << "snapshot, value " << awkward[i];
     }
     // Short values stay short in the file, so people can read and edit it.
-    EXPECT_NE(ReadText(File()).find("0.1,"), std::string::npos) << ReadText(File());
+    EXPECT_NE(ReadPrefsText(File()).find("0.1,"), std::string::npos) << ReadPrefsText(File());
     EXPECT_TRUE(errors_.empty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(Prefs, WritesLeaveOnlyTheFile) {
         PlayerPrefs::SetInt("isDone" + std::to_string(i), 1);
         PlayerPrefs::SetFloat("Highscore" + std::to_string(i), 10.0f + static_cast<float>(i));
     }
-    EXPECT_EQ(Listing(dir_), std::set<std::string>{"prefs.json"});
+    EXPECT_EQ(PrefsListing(dir_), std::set<std::string>{"prefs.json"});
 }
 
 TEST_F(Prefs, FailedWriteLogsOneErrorAndKeepsTheValue) {
@@ -172,12 +172,12 @@ TEST_F(Prefs, FailedWriteLogsOneErrorAndKeepsTheValue) {
     EXPECT_EQ(PlayerPrefs::GetInt("Difficulty"), 3);
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_NE(errors_[0].find("prefs.json"), std::string::npos) << errors_[0];
-    EXPECT_EQ(Listing(dir_), std::set<std::string>{"prefs.json"}) << "the temporary file is removed";
+    EXPECT_EQ(PrefsListing(dir_), std::set<std::string>{"prefs.json"}) << "the temporary file is removed";
 }
 
 TEST_F(Prefs, BoundaryValuesAreAccepted) {
     fs::create_directories(dir_);
-    WriteText(File(), R"({"version":1,"ints":{"max":2147483647,"min":-2147483648},"floats":{"whole":3}})");
+    WritePrefsText(File(), R"({"version":1,"ints":{"max":2147483647,"min":-2147483648},"floats":{"whole":3}})");
     PlayerPrefs::Open(dir_);
     EXPECT_TRUE(errors_.empty()) << errors_.front();
     EXPECT_EQ(PlayerPrefs::GetInt("max"), std::numeric_limits<int>::max());
@@ -191,15 +191,15 @@ class DamagedPrefs : public Prefs, public ::testing::WithParamInterface<const ch
 TEST_P(DamagedPrefs, FileIsMovedAsideAndStoreStartsEmpty) {
     const std::string damaged = GetParam();
     fs::create_directories(dir_);
-    WriteText(File(), damaged);
+    WritePrefsText(File(), damaged);
 
     PlayerPrefs::Open(dir_);
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_NE(errors_[0].find(File().string()), std::string::npos) << errors_[0];
     EXPECT_FALSE(PlayerPrefs::HasKey("a"));
     EXPECT_EQ(PlayerPrefs::GetInt("a"), 0);
-    EXPECT_EQ(Listing(dir_), std::set<std::string>{"prefs.json.damaged-1"});
-    EXPECT_EQ(ReadText(dir_ / "prefs.json.damaged-1"), damaged);
+    EXPECT_EQ(PrefsListing(dir_), std::set<std::string>{"prefs.json.damaged-1"});
+    EXPECT_EQ(ReadPrefsText(dir_ / "prefs.json.damaged-1"), damaged);
 
     // The next write starts a good file, and the damaged copy stays as it was.
     PlayerPrefs::SetInt("b", 4);
@@ -207,7 +207,7 @@ TEST_P(DamagedPrefs, FileIsMovedAsideAndStoreStartsEmpty) {
     PlayerPrefs::Open(dir_);
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(PlayerPrefs::GetInt("b"), 4);
-    EXPECT_EQ(ReadText(dir_ / "prefs.json.damaged-1"), damaged);
+    EXPECT_EQ(ReadPrefsText(dir_ / "prefs.json.damaged-1"), damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,13 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Prefs, EarlierDamagedCopiesAreKept) {
     fs::create_directories(dir_);
-    WriteText(dir_ / "prefs.json.damaged-1", "first");
-    WriteText(dir_ / "prefs.json.damaged-2", "second");
-    WriteText(File(), "third");
+    WritePrefsText(dir_ / "prefs.json.damaged-1", "first");
+    WritePrefsText(dir_ / "prefs.json.damaged-2", "second");
+    WritePrefsText(File(), "third");
     PlayerPrefs::Open(dir_);
-    EXPECT_EQ(ReadText(dir_ / "prefs.json.damaged-1"), "first");
-    EXPECT_EQ(ReadText(dir_ / "prefs.json.damaged-2"), "second");
-    EXPECT_EQ(ReadText(dir_ / "prefs.json.damaged-3"), "third");
+    EXPECT_EQ(ReadPrefsText(dir_ / "prefs.json.damaged-1"), "first");
+    EXPECT_EQ(ReadPrefsText(dir_ / "prefs.json.damaged-2"), "second");
+    EXPECT_EQ(ReadPrefsText(dir_ / "prefs.json.damaged-3"), "third");
     EXPECT_EQ(errors_.size(), 1u);
 }
 

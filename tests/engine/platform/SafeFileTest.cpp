@@ -19,21 +19,21 @@ using engine::platform::ReplaceFileSafely;
 using engine::platform::StoredFileRead;
 
 // What the flush hook saw: the target file's text at the moment of each flush.
-struct Seen {
+struct SyncSeen {
     fs::path target;
     std::vector<std::string> targetAtSync;
     int fail = 0;  // errno to fail with, 0 to flush
 };
-Seen& seen() {
-    static Seen s;
+SyncSeen& syncSeen() {
+    static SyncSeen s;
     return s;
 }
 
 int RecordingSync(int fd) {
-    std::ifstream in(seen().target, std::ios::binary);
-    seen().targetAtSync.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (seen().fail) {
-        errno = seen().fail;
+    std::ifstream in(syncSeen().target, std::ios::binary);
+    syncSeen().targetAtSync.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (syncSeen().fail) {
+        errno = syncSeen().fail;
         return -1;
     }
     return ::fsync(fd);
@@ -43,7 +43,7 @@ class SafeFile : public testing_support::StoredFileTest {
 protected:
     void SetUp() override {
         StoredFileTest::SetUp();
-        seen() = {dir_ / "f.json", {}, 0};
+        syncSeen() = {dir_ / "f.json", {}, 0};
         engine::platform::SetFileSyncForTesting(&RecordingSync);
     }
     void TearDown() override {
@@ -56,15 +56,15 @@ TEST_F(SafeFile, AWriteIsFlushedBeforeItReplacesTheOldFile) {
     Write("f.json", "old");
     std::string error;
     ASSERT_TRUE(ReplaceFileSafely(dir_ / "f.json", "new", error)) << error;
-    ASSERT_EQ(seen().targetAtSync.size(), 1u) << "the temporary file is flushed once";
-    EXPECT_EQ(seen().targetAtSync[0], "old") << "flushed before the rename";
+    ASSERT_EQ(syncSeen().targetAtSync.size(), 1u) << "the temporary file is flushed once";
+    EXPECT_EQ(syncSeen().targetAtSync[0], "old") << "flushed before the rename";
     EXPECT_EQ(Read("f.json"), "new");
     EXPECT_EQ(Listing(), std::set<std::string>{"f.json"});
 }
 
 TEST_F(SafeFile, AFailedFlushReplacesNothingAndSaysSo) {
     Write("f.json", "old");
-    seen().fail = EIO;
+    syncSeen().fail = EIO;
     std::string error;
     EXPECT_FALSE(ReplaceFileSafely(dir_ / "f.json", "new", error));
     EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;

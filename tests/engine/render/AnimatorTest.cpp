@@ -39,7 +39,7 @@ SCHILDWACHT_COMPONENT(AnimEventProbe);
 
 namespace {
 
-void WriteText(const fs::path& p, const std::string& text) {
+void WriteAnimationText(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
@@ -53,9 +53,9 @@ protected:
         root_ = fs::temp_directory_path() /
                 ("schildwacht-anim-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         fs::remove_all(root_);
-        WriteText(root_ / "sprites/dot.json", R"({"layers":[{"type":"circle","radius":0.5,"color":"#ffffff"}]})");
-        WriteText(root_ / "sprites/box.json", R"({"layers":[{"type":"rect","size":[1,1],"color":"#ffffff"}]})");
-        WriteText(root_ / "animations/test.json", R"({
+        WriteAnimationText(root_ / "sprites/dot.json", R"({"layers":[{"type":"circle","radius":0.5,"color":"#ffffff"}]})");
+        WriteAnimationText(root_ / "sprites/box.json", R"({"layers":[{"type":"rect","size":[1,1],"color":"#ffffff"}]})");
+        WriteAnimationText(root_ / "animations/test.json", R"({
           "default": "Idle",
           "states": {
             "Idle":  {"duration": 1, "loop": true,
@@ -284,7 +284,7 @@ class AnimationFiles : public Animation, public ::testing::WithParamInterface<Ba
 
 TEST_P(AnimationFiles, BrokenControllerNamesFileStateAndTrack) {
     const BadFile& c = GetParam();
-    WriteText(root_ / "animations/bad.json", c.text);
+    WriteAnimationText(root_ / "animations/bad.json", c.text);
     try {
         engine::WriteField(*anim_, "controller", "bad");
         FAIL() << c.label << ": loaded";
@@ -312,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"syntax", R"({"states":{"A":{"duration":1,}}})", "syntax"}));
 
 TEST_F(Animation, SceneNamingAMissingAnimationOrShapeFailsToLoad) {
-    WriteText(root_ / "scenes/s.json", R"({"objects":[{"name":"X","components":{"Animator":{"controller":"ghost"}}}]})");
-    WriteText(root_ / "scenes/t.json", R"({"objects":[{"name":"Y","components":{"SpriteRenderer":{"shape":"ghost"}}}]})");
+    WriteAnimationText(root_ / "scenes/s.json", R"({"objects":[{"name":"X","components":{"Animator":{"controller":"ghost"}}}]})");
+    WriteAnimationText(root_ / "scenes/t.json", R"({"objects":[{"name":"Y","components":{"SpriteRenderer":{"shape":"ghost"}}}]})");
     for (const char* scene : {"s.json", "t.json"}) {
         try {
             world_->LoadSceneFileNow((root_ / "scenes" / scene).string());

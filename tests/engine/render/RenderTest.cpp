@@ -38,7 +38,7 @@ constexpr Color kWhite{1, 1, 1, 1};
 
 bool Lit(Color c) { return c.r + c.g + c.b > 0.3f; }
 
-void WriteText(const fs::path& p, const std::string& text) {
+void WriteRenderText(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
@@ -98,9 +98,9 @@ protected:
         root_ = fs::temp_directory_path() /
                 ("schildwacht-render-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         fs::remove_all(root_);
-        WriteText(root_ / "sprites/square.json", R"({"layers":[{"type":"rect","size":[1,1],"color":"#ffffff"}]})");
+        WriteRenderText(root_ / "sprites/square.json", R"({"layers":[{"type":"rect","size":[1,1],"color":"#ffffff"}]})");
         // A grey body with a white marker towards the sprite's +y.
-        WriteText(root_ / "sprites/facing.json",
+        WriteRenderText(root_ / "sprites/facing.json",
                   R"({"layers":[{"type":"rect","size":[1,1],"color":"#808080"},
                                 {"type":"circle","center":[0,0.35],"radius":0.1,"color":"#ffffff"}]})");
         world_ = std::make_unique<engine::World>(root_.string());
@@ -145,7 +145,7 @@ TEST_F(RenderWorld, SpriteSitsAtItsWorldPlaceTintedAndTurned) {
 
 // A sprite off screen is skipped, but not while its rim still reaches onto it.
 TEST_F(RenderWorld, ASpriteWhoseRimReachesTheScreenIsDrawn) {
-    WriteText(root_ / "sprites/rimmed.json",
+    WriteRenderText(root_ / "sprites/rimmed.json",
               R"({"outline":{"width":0.25,"color":"#ff0000"},"layers":[{"type":"rect","size":[1,1],"color":"#ffffff"}]})");
     // 10 px a unit, the screen's left edge at x -10: the layers end 3 px short of it, the
     // 10 px rim reaches 7 px in.

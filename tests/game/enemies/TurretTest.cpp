@@ -21,7 +21,7 @@ using game::Static_Turret_Enemy;
 namespace {
 
 // One fired bullet as first seen at the end of its frame.
-struct Shot {
+struct TurretShot {
     long long frame;
     engine::Ref<engine::GameObject> object;
     Vec2 spawn;
@@ -54,13 +54,13 @@ protected:
     // Frames in which new bullets appeared, each once.
     std::vector<long long> VolleyFrames() const {
         std::vector<long long> out;
-        for (const Shot& s : shots)
+        for (const TurretShot& s : shots)
             if (out.empty() || out.back() != s.frame) out.push_back(s.frame);
         return out;
     }
 
     std::set<std::pair<uint32_t, uint32_t>> seen;
-    std::vector<Shot> shots;
+    std::vector<TurretShot> shots;
 };
 
 }  // namespace
@@ -89,8 +89,8 @@ TEST_F(Turret, CountsItselfInAndFiresFirstAfterStartUpPlusMoreThanOneCooldown) {
     EXPECT_EQ(shots.size(), 2 * volleys.size()) << "one bullet per muzzle";
     // Out through the muzzles, one each side, at the speed one step's force gives.
     Frames(3);
-    const Shot& a = shots[shots.size() - 2];
-    const Shot& b = shots[shots.size() - 1];
+    const TurretShot& a = shots[shots.size() - 2];
+    const TurretShot& b = shots[shots.size() - 1];
     ASSERT_TRUE(a.object && b.object);
     const float speed = turret->bulletSpeed * engine::Time::fixedDeltaTime / a.object->GetComponent<engine::Rigidbody2D>()->mass;
     const Vec2 va = a.object->GetComponent<engine::Rigidbody2D>()->velocity();
@@ -126,8 +126,8 @@ TEST_F(Turret, RotatorTurnsSuccessiveVolleysByItsAngle) {
     const auto volleys = VolleyFrames();
     ASSERT_GE(volleys.size(), 2u);
     // The two bullets of the first two volleys from the first muzzle.
-    const Shot* first[2] = {nullptr, nullptr};
-    for (const Shot& s : shots)
+    const TurretShot* first[2] = {nullptr, nullptr};
+    for (const TurretShot& s : shots)
         for (int v = 0; v < 2; ++v)
             if (s.frame == volleys[v] && !first[v]) first[v] = &s;
     ASSERT_TRUE(first[0] && first[1] && first[0]->object && first[1]->object);

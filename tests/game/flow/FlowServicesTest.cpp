@@ -15,7 +15,7 @@ namespace {
 using engine::PlayerPrefs;
 namespace platform = engine::platform;
 
-class CountingGames : public platform::GamesService {
+class FlowCountingGames : public platform::GamesService {
 public:
     int scores = 0, progress = 0;
     void SetDebugLogging(bool) override {}
@@ -34,7 +34,7 @@ class FlowServices : public testing_support::GameFixture {
 protected:
     void Level(int buildIndex) {
         Load("FlowLevel.json", buildIndex);
-        auto owned = std::make_unique<CountingGames>();
+        auto owned = std::make_unique<FlowCountingGames>();
         games = owned.get();
         platform::SetGamesService(std::move(owned));
         Frames(1);
@@ -45,7 +45,7 @@ protected:
         Object("Walker")->transform().SetPosition({10, 0});
         Frames(2);
     }
-    CountingGames* games = nullptr;
+    FlowCountingGames* games = nullptr;
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ using engine::Time;
 
 namespace {
 
-constexpr float kFade = 0.6f;  // the "FadeOut" state of animations/fade.json
+constexpr float kLoaderFade = 0.6f;  // the "FadeOut" state of animations/fade.json
 
 class Levelloader : public testing_support::GameFixture {
 protected:
@@ -40,7 +40,7 @@ TEST_F(Levelloader, PlayWithAStoredLevelNoSceneHasStartsLevelOne) {
         errors.clear();
         Loader()->Play();
         EXPECT_EQ(Loader()->LevelToBeLoaded, 1);
-        Seconds(kFade + 0.05f);
+        Seconds(kLoaderFade + 0.05f);
         EXPECT_EQ(Scene(), 1);
         EXPECT_EQ(PlayerPrefs::Snapshot(), before) << "Play leaves the stored value as it was";
         if (c.reported) {
@@ -66,7 +66,7 @@ TEST_F(Levelloader, AfterARestartUnderThePauseTheNextLevelRunsAtFullSpeed) {
     ASSERT_EQ(Scene(), 2);
     ASSERT_EQ(Time::timeScale, 0);
     Loader()->StartSceneTransition(3);  // as the level's exit does
-    Seconds(kFade + 0.05f);
+    Seconds(kLoaderFade + 0.05f);
     ASSERT_EQ(Scene(), 3);
     EXPECT_EQ(Time::timeScale, 1);
     auto* timer = world->FindFirst<game::Timer_>();

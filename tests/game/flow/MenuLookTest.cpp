@@ -21,12 +21,13 @@
 #include "engine/ui/SlideIn.h"
 #include "engine/ui/UISystem.h"
 #include "game/feel/FeelSettings.h"
+#include "support/SourceAssets.h"
 
 using namespace engine;
 
-namespace {
+using testing_support::kAssets;
 
-const std::string kAssets = std::string(SCHILDWACHT_SOURCE_DIR) + "/assets";
+namespace {
 
 class MenuLook : public ::testing::Test {
 protected:

@@ -45,7 +45,7 @@ struct Inset {
     Rect rect;
 };
 
-constexpr Vec2 kOutputs[] = {{1280, 720}, {1600, 720}, {1024, 768}, {2520, 1080}};
+constexpr Vec2 kClearFieldOutputs[] = {{1280, 720}, {1600, 720}, {1024, 768}, {2520, 1080}};
 const char* const kCovers[] = {"PlayerUI/HudStrip", "PlayerUI/Joystick", "PlayerUI/DashButton",
                                "PlayerUI/FireButton", "PlayerUI/PauseButton"};
 
@@ -134,7 +134,7 @@ TEST_P(ClearField, NoThreatUnderAControlOrTheHudWhereverThePlayerStands) {
     for (const Room& r : rooms) rooms_with_threats += r.threats.empty() ? 0 : 1;
     ASSERT_GT(rooms_with_threats, 0) << "every level has threats in its rooms";
 
-    for (const Vec2 output : kOutputs) {
+    for (const Vec2 output : kClearFieldOutputs) {
         engine::Camera::SetOutputSize(output);
         world->Frame(1.0f / 60);  // the UI measures what it covers at this size
         const std::vector<Inset> covers = Covers(output);
@@ -165,7 +165,7 @@ TEST_P(ClearField, NoThreatUnderAControlOrTheHudWhereverThePlayerStands) {
 // area, clear of the controls and the HUD at every output shape.
 TEST_P(ClearField, RoomAndDoorViewsShowTheirAreaClearOfTheControls) {
     static const std::regex kZoom("(Full|T\xC3\xBCr)[0-9]Cam");
-    for (const Vec2 output : kOutputs) {
+    for (const Vec2 output : kClearFieldOutputs) {
         engine::Camera::SetOutputSize(output);
         world->Frame(1.0f / 60);
         const std::vector<Inset> covers = Covers(output);

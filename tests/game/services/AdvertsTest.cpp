@@ -19,8 +19,8 @@ namespace {
 namespace platform = engine::platform;
 using game::Admanager;
 
-constexpr const char* kLoaded = "HandleRewardedAdLoaded event received";
-constexpr const char* kFailedToLoad = "HandleRewardedAdFailedToLoad event received with message: ";
+constexpr const char* kAdLoaded = "HandleRewardedAdLoaded event received";
+constexpr const char* kAdFailedToLoad = "HandleRewardedAdFailedToLoad event received with message: ";
 constexpr const char* kOpening = "HandleRewardedAdOpening event received";
 constexpr const char* kFailedToShow = "HandleRewardedAdFailedToShow event received with message: ";
 constexpr const char* kRewarded = "HandleRewardedAdRewarded event received for 1 Revive";
@@ -74,7 +74,7 @@ protected:
 TEST_F(Adverts, RewardRevivesFirstThenTheCloseLoadsTheNextAdvert) {
     Start();
     Seconds(1.1f);
-    ASSERT_EQ(AdLines(), std::vector<std::string>{kLoaded});
+    ASSERT_EQ(AdLines(), std::vector<std::string>{kAdLoaded});
     Die();
     ASSERT_TRUE(PanelShown());
     Click("DiedMenu/DiedPanel/Revive");
@@ -84,14 +84,14 @@ TEST_F(Adverts, RewardRevivesFirstThenTheCloseLoadsTheNextAdvert) {
     Seconds(4.8f);  // unscaled: the held game does not hold the advert
     EXPECT_TRUE(PanelShown()) << "no reward before the end of the advert";
     Seconds(0.3f);
-    EXPECT_EQ(AdLines(), (std::vector<std::string>{kLoaded, kOpening, kRewarded, kClosed}));
+    EXPECT_EQ(AdLines(), (std::vector<std::string>{kAdLoaded, kOpening, kRewarded, kClosed}));
     EXPECT_FALSE(PanelShown());
     EXPECT_EQ(lives->currentLives, lives->startLives);
     EXPECT_EQ(engine::Time::timeScale, 1);
     EXPECT_EQ(ads->overlay(), nullptr);
     EXPECT_NE(manager->rewarded.get(), shown) << "a new advert after the close";
     Seconds(1.1f);
-    EXPECT_EQ(Count(kLoaded), 2);
+    EXPECT_EQ(Count(kAdLoaded), 2);
 }
 
 TEST_F(Adverts, SkippingClosesWithoutARevive) {
@@ -105,11 +105,11 @@ TEST_F(Adverts, SkippingClosesWithoutARevive) {
     ASSERT_TRUE(world->FindPath("AdvertOverlay/Skip")->activeSelf());
     Click("AdvertOverlay/Skip");
     Frames(1);
-    EXPECT_EQ(AdLines(), (std::vector<std::string>{kLoaded, kOpening, kClosed}));
+    EXPECT_EQ(AdLines(), (std::vector<std::string>{kAdLoaded, kOpening, kClosed}));
     EXPECT_TRUE(PanelShown());
     EXPECT_LE(lives->currentLives, 0);
     Seconds(1.1f);
-    EXPECT_EQ(Count(kLoaded), 2) << "the skip still loads the next advert";
+    EXPECT_EQ(Count(kAdLoaded), 2) << "the skip still loads the next advert";
     Seconds(5);
     EXPECT_EQ(Count(kRewarded), 0);
 }
@@ -117,7 +117,7 @@ TEST_F(Adverts, SkippingClosesWithoutARevive) {
 TEST_F(Adverts, OfflineStartShowsTheHintAndTheRetryBringsTheAdvertBack) {
     Start(/*offline=*/true);
     Seconds(1.1f);
-    EXPECT_EQ(AdLines(), std::vector<std::string>{kFailedToLoad});
+    EXPECT_EQ(AdLines(), std::vector<std::string>{kAdFailedToLoad});
     Die();
     Frames(1);
     EXPECT_EQ(Hint(), "no advert available");
@@ -132,8 +132,8 @@ TEST_F(Adverts, OfflineStartShowsTheHintAndTheRetryBringsTheAdvertBack) {
     int seen = 1;
     for (int i = 0; i < 60 * 12; ++i) {
         Frames(1);
-        if (Count(kFailedToLoad) > seen) {
-            seen = Count(kFailedToLoad);
+        if (Count(kAdFailedToLoad) > seen) {
+            seen = Count(kAdFailedToLoad);
             failures.push_back(engine::Time::frameCount);
         }
     }
@@ -144,7 +144,7 @@ TEST_F(Adverts, OfflineStartShowsTheHintAndTheRetryBringsTheAdvertBack) {
 
     ads->SetOffline(false);
     Seconds(10.5f);  // the next retry is at most 8 s away, and its load takes 1 s
-    EXPECT_EQ(Count(kLoaded), 1);
+    EXPECT_EQ(Count(kAdLoaded), 1);
     Frames(1);
     EXPECT_EQ(Hint(), "");
     Click("DiedMenu/DiedPanel/Revive");
