@@ -30,7 +30,19 @@ PlayView PlayView::Current(Vec2 pixels) {
         if (std::abs(e.pixels.x - pixels.x) > 0.5f || std::abs(e.pixels.y - pixels.y) > 0.5f) continue;
         v.insets.insert(v.insets.end(), e.rects.begin(), e.rects.end());
     }
-    v.view = LargestClear(pixels, v.insets);
+    // The insets are measured again every frame but rarely move, and the search is costly
+    // (several cameras and the aim ask each frame): keep the last answer while they stand.
+    static Vec2 lastPixels{-1, -1};
+    static std::vector<Rect> lastInsets;
+    static Rect lastView;
+    const auto same = [](const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; };
+    if (pixels.x != lastPixels.x || pixels.y != lastPixels.y ||
+        !std::equal(v.insets.begin(), v.insets.end(), lastInsets.begin(), lastInsets.end(), same)) {
+        lastPixels = pixels;
+        lastInsets = v.insets;
+        lastView = LargestClear(pixels, v.insets);
+    }
+    v.view = lastView;
     return v;
 }
 
