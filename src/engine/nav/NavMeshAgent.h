@@ -84,6 +84,10 @@ private:
     bool holding_ = false;           // speed held at zero this step (stopped or arrived)
     bool reported_ = false;          // a failure has been logged
     Rigidbody2D* body_ = nullptr;    // this step's moving body, if any
+    bool spreading_ = false;         // has neighbours to keep away from this step
+    Vec2 spread_{};                  // the push away from them, a velocity
+    Vec2 velBefore_{};               // velocity before this step
+    Vec2 push_{};                    // what the push adds to this step's move
 };
 
 }  // namespace engine

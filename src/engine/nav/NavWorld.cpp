@@ -42,12 +42,20 @@ constexpr float kMinRadius = 0.01f;
 constexpr int kMaxPath = 256;
 constexpr int kMaxCorners = 32;
 constexpr size_t kSharedNearest = 16;
-// The crowd's reach in agent radii: neighbours (and separation) within kQueryRangeInRadii,
-// path shortcuts looked for within kOptimizationRangeInRadii (unused while the visibility
-// shortcut is off). A smaller neighbour reach is cheaper in a dense crowd, but it changes how
-// bugs bunch up on their way to the player, and the bot's runs through the levels, which hang
-// on that, moved by far more than a few per cent at 4, 5 and 6 radii.
-constexpr float kQueryRangeInRadii = 8;
+// Agents steer away from their nearest neighbours within kSeparationRangeInRadii of their
+// radius; how bugs bunch on their way to the player, and so the bot's runs through the levels,
+// hang on that reach. A crowd of up to kDenseCrowd agents (every level's) finds them through
+// Detour's own neighbour search, which grows dearer with the crowd's density; a denser crowd
+// finds them on the game's grid (NeighbourGrid, Spread) and leaves the crowd only the reach of
+// kCrowdReachInRadii, for the overlap push between agents that touch. The switch back comes a
+// quarter lower, so a crowd at the mark does not flip every frame.
+constexpr float kSeparationRangeInRadii = 8;
+constexpr float kSeparationWeight = 2;
+constexpr float kCrowdReachInRadii = 2.5f;
+constexpr int kDenseCrowd = 128;
+constexpr int kSparseAgain = kDenseCrowd * 3 / 4;
+constexpr float kGoldenAngle = 2.39996323f;  // radians: pairs on one spot part in directions far apart
+constexpr unsigned char kSteering = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO;
 constexpr float kOptimizationRangeInRadii = 30;
 
 Vec2 Pos(const dtCrowdAgent& ag) { return FromRecast(ag.npos); }
@@ -290,16 +298,15 @@ bool NavWorld::Place(NavMeshAgent& a) {
     params.height = 1;
     params.maxAcceleration = std::max(a.acceleration, 0.0f);
     params.maxSpeed = a.isStopped ? 0.0f : std::max(a.speed, 0.0f);
-    params.collisionQueryRange = params.radius * kQueryRangeInRadii;
     params.pathOptimizationRange = params.radius * kOptimizationRangeInRadii;
-    params.separationWeight = 2;
     // No velocity-sampling avoidance: it keeps a radius from the mesh's edge, which already
     // keeps the clearance, so agents could not reach destinations on it. Separation and the
     // crowd's overlap push keep agents apart. No visibility shortcut either: it casts a ray for
     // every agent every step, and in the game's rooms, open floors with a few walls, it never
     // shortened a path the corridor's own straightening had not (every level plays the same
     // without it); the topology pass, a few agents a second, does change paths and stays.
-    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+    params.separationWeight = kSeparationWeight;
+    Reach(params);
     params.userData = &a;
     float pos[3];
     ToRecast(at, pos);
@@ -339,8 +346,11 @@ void NavWorld::Step(float dt) {
     shared_.clear();
     if (!crowd_ || !(dt > 0)) return;
     clock_ += dt;
+    dense_ = placed_ >= (dense_ ? kSparseAgain : kDenseCrowd);
+    spreaders_.clear();
     for (size_t i = 0; i < agents_.size(); ++i) {
         NavMeshAgent& a = *agents_[i];
+        a.push_ = {};
         if (!a.isActiveAndEnabled() || a.pendingDestroy()) {
             Unplace(a);
             continue;
@@ -353,14 +363,93 @@ void NavWorld::Step(float dt) {
         if (!a.isStopped) ApplyDestination(a, *ag);
         ApplyParameters(a, *ag);
         a.before_ = Pos(*ag);
+        if (dense_ && ag->state == DT_CROWDAGENT_STATE_WALKING) spreaders_.push_back(&a);
     }
+    SpreadBefore();
     crowd_->update(dt, nullptr);
+    for (NavMeshAgent* a : spreaders_) {
+        dtCrowdAgent* ag = CrowdAgent(*a);
+        if (ag) SpreadAfter(*a, *ag, dt);
+    }
     for (NavMeshAgent* a : agents_) {
         dtCrowdAgent* ag = CrowdAgent(*a);
         if (!ag || !a->isActiveAndEnabled()) continue;
         if (!a->autoBraking) KeepSpeed(*a, *ag, dt);
         MoveObject(*a, *ag, dt);
     }
+}
+
+void NavWorld::Reach(dtCrowdAgentParams& p) const {
+    if (dense_) {
+        p.collisionQueryRange = p.radius * kCrowdReachInRadii;
+        p.updateFlags = kSteering;
+    } else {
+        p.collisionQueryRange = p.radius * kSeparationRangeInRadii;
+        p.updateFlags = kSteering | DT_CROWD_SEPARATION;
+    }
+}
+
+void NavWorld::SpreadBefore() {
+    spreadAt_.clear();
+    float widest = 0;
+    for (NavMeshAgent* a : spreaders_) {
+        const dtCrowdAgent& ag = *CrowdAgent(*a);
+        spreadAt_.push_back(Pos(ag));
+        widest = std::max(widest, ag.params.radius * kSeparationRangeInRadii);
+    }
+    grid_.Build(spreadAt_, widest);
+    NeighbourGrid::Neighbour near[DT_CROWDAGENT_MAX_NEIGHBOURS];
+    for (size_t i = 0; i < spreaders_.size(); ++i) {
+        NavMeshAgent& a = *spreaders_[i];
+        const dtCrowdAgent& ag = *CrowdAgent(a);
+        a.spread_ = {};
+        a.spreading_ = false;
+        a.velBefore_ = FromRecast(ag.vel);
+        const float range = ag.params.radius * kSeparationRangeInRadii, inverseRange = 1.0f / range;
+        const int n = grid_.Nearest(static_cast<int>(i), range, near, DT_CROWDAGENT_MAX_NEIGHBOURS);
+        // Away from each neighbour, the more the nearer, averaged over the neighbours.
+        Vec2 away{};
+        float w = 0;
+        for (int k = 0; k < n; ++k) {
+            const size_t j = static_cast<size_t>(near[k].index);
+            if (near[k].distSqr < 0.00001f) {
+                // On the very same spot, where the crowd's own push has no way to part them
+                // once they stand (it goes by their velocities): the two go opposite ways along
+                // a direction of their own.
+                const float turn = kGoldenAngle * static_cast<float>(std::min(i, j));
+                away += Vec2{std::cos(turn), std::sin(turn)} * (i < j ? kSeparationWeight : -kSeparationWeight);
+                w += 1;
+                continue;
+            }
+            const Vec2 diff = spreadAt_[i] - spreadAt_[j];
+            const float dist = std::sqrt(near[k].distSqr);
+            const float weight = kSeparationWeight * (1.0f - (dist * inverseRange) * (dist * inverseRange));
+            away += diff * (weight / dist);
+            w += 1;
+        }
+        if (w > 0) {
+            a.spread_ = away * (1 / w);
+            a.spreading_ = true;
+        }
+    }
+}
+
+void NavWorld::SpreadAfter(NavMeshAgent& a, dtCrowdAgent& ag, float dt) {
+    if (!a.spreading_ || ag.state != DT_CROWDAGENT_STATE_WALKING || ag.targetState == DT_CROWDAGENT_TARGET_NONE) return;
+    // The step the crowd would have taken had the spread been part of the velocity it steered
+    // for: the same speed limit, the same acceleration limit from the velocity it started with.
+    Vec2 want = FromRecast(ag.dvel) + a.spread_;
+    const float speedSqr = want.SqrLength(), desiredSqr = ag.desiredSpeed * ag.desiredSpeed;
+    if (speedSqr > desiredSqr) want = want * (desiredSqr / speedSqr);
+    Vec2 change = want - a.velBefore_;
+    const float maxChange = ag.params.maxAcceleration * dt;
+    if (change.Length() > maxChange) change = change * (maxChange / change.Length());
+    Vec2 vel = a.velBefore_ + change;
+    if (vel.Length() <= 0.0001f) vel = {};
+    const Vec2 stepped = dtVlen(ag.vel) > 0.0001f ? FromRecast(ag.vel) : Vec2{};
+    // The object takes the difference; the corridor follows it at the next step.
+    a.push_ = (vel - stepped) * dt;
+    ToRecast(vel, ag.vel);
 }
 
 void NavWorld::FollowObject(NavMeshAgent& a, dtCrowdAgent& ag) {
@@ -423,10 +512,11 @@ void NavWorld::ApplyParameters(NavMeshAgent& a, dtCrowdAgent& ag) {
     p.radius = std::max(a.radius, kMinRadius);
     p.maxAcceleration = std::max(a.acceleration, 0.0f);
     p.maxSpeed = holding ? 0.0f : std::max(a.speed, 0.0f);
-    p.collisionQueryRange = p.radius * kQueryRangeInRadii;
     p.pathOptimizationRange = p.radius * kOptimizationRangeInRadii;
+    Reach(p);
     if (p.radius != ag.params.radius || p.maxAcceleration != ag.params.maxAcceleration ||
-        p.maxSpeed != ag.params.maxSpeed)
+        p.maxSpeed != ag.params.maxSpeed || p.updateFlags != ag.params.updateFlags ||
+        p.collisionQueryRange != ag.params.collisionQueryRange)
         crowd_->updateAgentParameters(a.crowdIndex_, &p);
 }
 
@@ -481,7 +571,8 @@ void NavWorld::KeepSpeed(NavMeshAgent& a, dtCrowdAgent& ag, float dt) {
 }
 
 void NavWorld::MoveObject(NavMeshAgent& a, dtCrowdAgent& ag, float dt) {
-    const Vec2 now = Pos(ag);
+    Vec2 now = Pos(ag);
+    if (a.push_.SqrLength() > 0) now += a.push_;
     const Vec2 moved = now - a.before_;
     if (a.body_) {
         a.body_->SetVelocity(moved / dt);

@@ -20,11 +20,13 @@
 #include "engine/Math.h"
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavSettings.h"
+#include "engine/nav/NeighbourGrid.h"
 
 class dtNavMeshQuery;
 class dtCrowd;
 class dtQueryFilter;
 struct dtCrowdAgent;
+struct dtCrowdAgentParams;
 
 namespace engine {
 
@@ -107,6 +109,12 @@ private:
     void ApplyParameters(NavMeshAgent& a, dtCrowdAgent& ag);
     void KeepSpeed(NavMeshAgent& a, dtCrowdAgent& ag, float dt);
     void MoveObject(NavMeshAgent& a, dtCrowdAgent& ag, float dt);
+    // The neighbour reach and steering of an agent, for a sparse or a dense crowd.
+    void Reach(dtCrowdAgentParams& p) const;
+    // A dense crowd's separation: each walking agent's push away from its neighbours, found
+    // before the crowd steps, then added to the velocity the crowd stepped with.
+    void SpreadBefore();
+    void SpreadAfter(NavMeshAgent& a, dtCrowdAgent& ag, float dt);
     float PathLength(const NavMeshAgent& a, dtCrowdAgent& ag) const;
 
     World& world_;
@@ -130,6 +138,10 @@ private:
         Vec2 at;
         unsigned int ref = 0;
     };
+    bool dense_ = false;                    // separation on the game's grid
+    std::vector<NavMeshAgent*> spreaders_;  // this step's walking agents, when dense
+    std::vector<Vec2> spreadAt_;            // and where they stood
+    NeighbourGrid grid_;
     std::vector<SharedNearest> shared_;  // this frame's answers; emptied by Step and with the mesh
     mutable size_t nearestQueries_ = 0;
 };

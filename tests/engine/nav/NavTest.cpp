@@ -449,3 +449,91 @@ TEST_F(Nav, AgentsChasingOneTargetShareItsMeshPointEachFrame) {
     ASSERT_TRUE(late->SetDestination(target));
     EXPECT_LT(Vec2::Distance(late->destination(), target), 0.01f) << "an answer from the old mesh";
 }
+
+// Two agents walking side by side to one point part as the crowd's separation has them part,
+// whether the crowd is small or so dense that the game's own neighbour grid finds the pair (the
+// agents parked far off make it dense and touch neither).
+TEST_F(Nav, ASideBySidePairPartsAlikeInASmallAndInADenseCrowd) {
+    struct NavCrowdCase {
+        int parked;
+        const char* what;
+    };
+    std::vector<float> alone;
+    for (const NavCrowdCase& c : {NavCrowdCase{0, "the pair alone"}, NavCrowdCase{10, "a level's crowd"},
+                                  NavCrowdCase{140, "a dense crowd"}}) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        Load(json::array());
+        for (int i = 0; i < c.parked; ++i)
+            MakeAgent("Parked" + std::to_string(i),
+                      {0.8f + 0.55f * static_cast<float>(i % 12), 0.8f + 0.55f * static_cast<float>(i / 12)}, false, 0.25f);
+        NavMeshAgent* a = MakeAgent("A", {11, 4}, false, 0.25f);
+        NavMeshAgent* b = MakeAgent("B", {11, 5}, false, 0.25f);
+        for (NavMeshAgent* x : {a, b}) {
+            x->speed = 3.6f;
+            x->acceleration = 14;
+            ASSERT_TRUE(x->SetDestination({18, 4.5f}));
+        }
+        std::vector<float> apart;
+        for (int k = 0; k < 8; ++k) {
+            Run(0.5f);
+            apart.push_back(Vec2::Distance(Pos(a), Pos(b)));
+        }
+        EXPECT_GT(apart[1], 1.4f) << "they did not part on the way";
+        EXPECT_GT(apart.back(), 0.45f) << "they stacked at the point";
+        EXPECT_LT(Vec2::Distance(Pos(a), {18, 4.5f}), 0.5f);
+        if (alone.empty()) alone = apart;
+        for (size_t k = 0; k < apart.size(); ++k) EXPECT_NEAR(apart[k], alone[k], 0.02f) << "after " << 0.5 * (k + 1) << " s";
+    }
+}
+
+// Two agents told to stand on the very spot they share, in a dense crowd: they part.
+TEST_F(Nav, TwoAgentsOnOneSpotInADenseCrowdPart) {
+    Load(json::array());
+    for (int i = 0; i < 140; ++i)
+        MakeAgent("Parked" + std::to_string(i),
+                  {0.8f + 0.55f * static_cast<float>(i % 12), 0.8f + 0.55f * static_cast<float>(i / 12)}, false, 0.25f);
+    NavMeshAgent* a = MakeAgent("A", {15, 5}, false, 0.25f);
+    NavMeshAgent* b = MakeAgent("B", {15, 5}, false, 0.25f);
+    for (NavMeshAgent* x : {a, b}) ASSERT_TRUE(x->SetDestination({15, 5}));
+    Run(2);
+    EXPECT_GT(Vec2::Distance(Pos(a), Pos(b)), 0.3f);
+}
+
+// Bugs (agents with bodies) chasing one point round the end of a wall, as many as a level has
+// and a dense crowd: they come round, reach it, and no two stand on one spot.
+TEST_F(Nav, BugsChasingOnePointRoundAWallGetThereApart) {
+    const Box wall{{11, 3.5f}, {1, 7}};  // the way round is above it
+    const Vec2 goal{16, 5};
+    struct NavCrowdCase {
+        int agents;
+        const char* what;
+    };
+    for (const NavCrowdCase& c : {NavCrowdCase{24, "a level's crowd"}, NavCrowdCase{150, "a dense crowd"}}) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        Load(json::array({WallObject("Wall", wall)}));
+        std::vector<NavMeshAgent*> crowd;
+        for (int i = 0; i < c.agents; ++i) {
+            const Vec2 at{1.0f + 0.55f * static_cast<float>(i % 15), 1.0f + 0.55f * static_cast<float>(i / 15)};
+            NavMeshAgent* a = MakeAgent("Bug" + std::to_string(i), at, true, 0.25f);
+            a->speed = 3.6f;
+            a->acceleration = 14;
+            crowd.push_back(a);
+        }
+        Run(12, [&] {
+            for (NavMeshAgent* a : crowd) a->SetDestination(goal);
+        });
+        float closestPair = 1e9f, nearestToGoal = 1e9f;
+        int pastTheWall = 0;
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            for (size_t j = i + 1; j < crowd.size(); ++j)
+                closestPair = std::min(closestPair, Vec2::Distance(Pos(crowd[i]), Pos(crowd[j])));
+            nearestToGoal = std::min(nearestToGoal, Vec2::Distance(Pos(crowd[i]), goal));
+            if (Pos(crowd[i]).x > wall.center.x + wall.size.x / 2) ++pastTheWall;
+        }
+        EXPECT_LT(nearestToGoal, 0.5f) << "nobody reached the point";
+        EXPECT_EQ(pastTheWall, c.agents) << "some never came round the wall";
+        EXPECT_GT(closestPair, 0.4f) << "two bugs stand on one spot";
+    }
+}
