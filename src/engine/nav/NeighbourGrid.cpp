@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 
 // A stray point far off would otherwise make a grid of millions of empty cells.
-constexpr double kMaxCells = 1 << 16;
+constexpr double kMaxGridCells = 1 << 16;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void NeighbourGrid::Build(const std::vector<Vec2>& points, float cell) {
     }
     origin_ = lo;
     // Wider cells still hold every neighbour in range.
-    while ((static_cast<double>(hi.x - lo.x) / cell_ + 1) * (static_cast<double>(hi.y - lo.y) / cell_ + 1) > kMaxCells)
+    while ((static_cast<double>(hi.x - lo.x) / cell_ + 1) * (static_cast<double>(hi.y - lo.y) / cell_ + 1) > kMaxGridCells)
         cell_ *= 2;
     columns_ = static_cast<int>((hi.x - lo.x) / cell_) + 1;
     rows_ = static_cast<int>((hi.y - lo.y) / cell_) + 1;

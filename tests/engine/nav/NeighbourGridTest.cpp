@@ -82,7 +82,9 @@ TEST(NeighbourGrid, ADenseHeapAndAStrayPointStayBounded) {
     ASSERT_EQ(n, 6);
     for (int k = 0; k < n; ++k) {
         EXPECT_LT(near[k].distSqr, 2.7f * 2.7f);
-        if (k > 0) EXPECT_LE(near[k - 1].distSqr, near[k].distSqr);
+        if (k > 0) {
+            EXPECT_LE(near[k - 1].distSqr, near[k].distSqr);
+        }
     }
     EXPECT_EQ(grid.Nearest(static_cast<int>(points.size()) - 1, 2.7f, near, 6), 0);
 }
