@@ -12,9 +12,18 @@ namespace app {
 // simulatedSeconds (optional) receives the run time played (frames x frame time).
 int RunHeadless(const Args& args, const std::string& assetRoot, double* simulatedSeconds = nullptr);
 
+// A replay's CPU allowance, of its one thread, loading included. The web build replays under
+// node at about a quarter of the native speed, and counts by the wall clock (it has no CPU
+// clock): with the native 5 s a web run of more than about seven minutes could never verify.
+#ifdef __EMSCRIPTEN__
+inline constexpr double kReplayCpuSeconds = 20;
+#else
+inline constexpr double kReplayCpuSeconds = 5;
+#endif
+
 struct ReplayLimits {
     double gameSeconds = 600;  // of the level's clock
-    double cpuSeconds = 5;     // of this thread, loading included
+    double cpuSeconds = kReplayCpuSeconds;
 };
 
 struct LevelReplay {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "app/RunDocument.h"
 #include "app/Script.h"
 #include "engine/io/Json.h"
@@ -56,7 +58,7 @@ Verdict VerifyRun(const nlohmann::json& document, const std::string& assetRoot, 
     }
     if (replay.outOfRange)
         return Reject("level " + std::to_string(run.level) + " is out of range (1-" + std::to_string(replay.levelCount) + ")");
-    if (replay.overCpu) return Reject("more than 5 s of CPU to replay");
+    if (replay.overCpu) return Reject(fmt::format("more than {} s of CPU to replay", limits.cpuSeconds));
     if (!replay.reachedExit) return Reject("does not reach the exit by the time it claims");
     const std::optional<std::int64_t> ms = game::LeaderboardsManager::ToMilliseconds(replay.levelTime);
     if (!ms || *ms != run.timeMs)

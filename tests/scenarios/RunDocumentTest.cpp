@@ -114,7 +114,7 @@ TEST_F(RunDocumentTest, TamperedDocumentsAreRejectedWithTheirReason) {
 TEST_F(RunDocumentTest, AReplayOverItsCpuBudgetIsRejected) {
     app::ReplayLimits limits;
     limits.cpuSeconds = 0.001;
-    EXPECT_EQ(app::VerifyRun(*doc_, kAssets, limits).reason, "more than 5 s of CPU to replay");
+    EXPECT_EQ(app::VerifyRun(*doc_, kAssets, limits).reason, "more than 0.001 s of CPU to replay");
 }
 
 TEST_F(RunDocumentTest, TheCommandLineRejectsAFileThatIsNoDocument) {
