@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/RunBinary.h"
-#include "support/TempAssets.h"
 #include "support/SourceAssets.h"
+#include "support/TempAssets.h"
 
 using testing_support::ReadFile;
 using testing_support::RunGame;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/RunBinary.h"
-#include "support/TempAssets.h"
 #include "support/SourceAssets.h"
+#include "support/TempAssets.h"
 
 using testing_support::RunGame;
 using testing_support::TempAssets;

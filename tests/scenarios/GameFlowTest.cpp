@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "support/RunBinary.h"
-#include "support/TempAssets.h"
 #include "support/SourceAssets.h"
+#include "support/TempAssets.h"
 
 using nlohmann::json;
 using testing_support::RunGame;

@@ -13,8 +13,8 @@
 #include "engine/io/Json.h"
 #include "engine/platform/SafeFile.h"
 #include "support/RunBinary.h"
-#include "support/TempAssets.h"
 #include "support/SourceAssets.h"
+#include "support/TempAssets.h"
 
 using nlohmann::json;
 using testing_support::ReadFile;

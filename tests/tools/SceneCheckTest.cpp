@@ -9,8 +9,8 @@
 #include "engine/Reflection.h"
 #include "scenecheck/SceneCheck.h"
 #include "support/RunBinary.h"
-#include "support/TempAssets.h"
 #include "support/SourceAssets.h"
+#include "support/TempAssets.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
